@@ -1,0 +1,35 @@
+# Quorvane: make run | make check | make bench | make shots | make fuzz
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all setup configure build run check bench shots fuzz clean
+
+all: build
+
+setup:
+	@./scripts/setup
+
+configure: setup
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	cmake --build $(BUILD) -j$(JOBS)
+
+run: build
+	./scripts/run
+
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+
+bench: build
+	./scripts/bench
+
+shots: build
+	./scripts/shots
+
+fuzz: setup
+	./scripts/fuzz
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,18 @@
+include(GoogleTest)
+
+# qvn_add_test(name LABEL unit|integration|e2e SOURCES ... [LIBS ...])
+# Every test process starts in a fresh temporary folder (see tests/support).
+function(qvn_add_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON
+    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE qvn_testsupport ${T_LIBS})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVN_BUILD_DIR=${CMAKE_BINARY_DIR};QVN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
