@@ -1,0 +1,29 @@
+#pragma once
+// Runs the installed SourceSafe programs (vss/win32 under $QVN_BUILD_DIR) as
+// child processes, feeding standard input and collecting both outputs.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace sstest {
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+struct Run {
+    std::vector<std::string> args;
+    std::map<std::string, std::string> env; // set for the child; an empty value unsets
+    std::string input;                       // standard input, closed after it
+};
+
+std::filesystem::path programFolder();
+Result runProgram(const std::string& program, const Run& run);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+} // namespace sstest
