@@ -1,0 +1,213 @@
+#pragma once
+// The SourceSafe engine: a database folder with SrcSafe.ini and one SQLite
+// store in its data folder. Plain C++; every failure throws VSSError (see
+// ssauto.h) with SourceSafe's message. File operations take the automation
+// flag words (VSSFLAG_...), so SSAPI.DLL and SS.EXE share one behaviour.
+// Every changing operation is one transaction.
+#include "ssauto.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vss {
+
+using Bytes = std::vector<unsigned char>;
+
+// SrcSafe.ini with its #INCLUDE files. Keys are compared without regard to
+// case; the first definition wins (the including file's lines before the
+// included ones, in reading order).
+class IniFile {
+public:
+    // Throws VSSError on a missing file or an #INCLUDE loop.
+    static IniFile read(const std::string& path);
+
+    std::optional<std::string> value(const std::string& key) const;
+    bool multipleCheckouts() const; // Multiple_Checkouts Yes
+    std::vector<std::string> keywordMasks() const; // KEYWORD_MASKS, split at ","
+    const std::string& path() const { return m_path; }
+
+    // Sets Key = Value in the file at Path (replacing its first definition
+    // there, else appending); other lines stay as they are.
+    static void setValue(const std::string& path, const std::string& key, const std::string& value);
+
+private:
+    std::string m_path;
+    std::vector<std::pair<std::string, std::string>> m_values;
+};
+
+enum class ItemType { Project = VSSITEM_PROJECT, File = VSSITEM_FILE };
+
+// An item as reached through one path. A shared file has one physical id and
+// a link per project holding it; Spec and Parent follow the link it was
+// reached through.
+struct Item {
+    std::int64_t id = 0;       // physical item
+    std::int64_t link = 0;     // link into its parent (0 for the root)
+    std::int64_t parentId = 0; // project reached through (0 for the root)
+    std::string spec;          // "$/" or "$/A/b.pas"
+    std::string name;          // as stored; "$" for the root
+    ItemType type = ItemType::File;
+    bool binary = false;
+    bool deleted = false;      // this link (or one of its projects) is deleted
+    int pinnedVersion = 0;     // the link is pinned at this version (0: not pinned)
+    int atVersion = 0;         // a version item (Version(n)); 0: the tip
+
+    bool isProject() const { return type == ItemType::Project; }
+    bool isRoot() const { return isProject() && link == 0; }
+};
+
+struct Checkout {
+    std::string user;
+    std::string machine;
+    std::string localPath;
+    std::string project;       // spec of the project it was checked out through
+    std::string comment;
+    int version = 0;           // the version checked out (the base of a merge)
+    std::int64_t time = 0;     // seconds since 1970 (UTC)
+    bool exclusive = true;
+};
+
+struct Version {
+    int number = 0;
+    std::string user;
+    std::int64_t time = 0;     // seconds since 1970 (UTC)
+    std::string action;        // "Created", "Checked in $/A", "Labeled", "Pinned $/A/b.pas", ...
+    std::string comment;
+    std::string label;
+    std::string labelComment;
+    Item item;                 // the file's or the project's item at that version
+};
+
+// What a check-in did.
+enum class CheckinResult { CheckedIn, Unchanged, Merged, Conflicts };
+
+class Database {
+public:
+    // A new database in Folder (created when missing, must hold no SrcSafe.ini):
+    // SrcSafe.ini, the data folder, the root project "$/" and the user Admin
+    // with an empty password. Returns the ini path.
+    static std::string create(const std::string& folder);
+    // The SrcSafe.ini of a folder (any letter case), or the path itself when
+    // it names an ini file; empty when none.
+    static std::string findIni(const std::string& folderOrIni);
+
+    // Opens the store of an ini without logging on (administration tools).
+    explicit Database(const std::string& iniPath);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Checks the password; a wrong password and an unknown user give the same
+    // error. A password longer than 31 characters fails with VSS_E_PASSWORD_TOO_LONG.
+    void logOn(const std::string& user, const std::string& password);
+    bool loggedOn() const;
+    const std::string& userName() const;
+    const std::string& iniPath() const;
+    std::string folder() const;      // the folder of SrcSafe.ini
+    std::string dataFolder() const;
+    const IniFile& ini() const;
+    void reloadIni();
+    // The machine recorded with check-outs (the host name unless set).
+    void setMachine(const std::string& machine);
+
+    // Users (names case-insensitive, kept as first written).
+    void addUser(const std::string& name, const std::string& password);
+    void deleteUser(const std::string& name);
+    void setPassword(const std::string& name, const std::string& password);
+    std::vector<std::string> users() const;
+    // Writes a SrcSafe.ini option (e.g. Multiple_Checkouts, KEYWORD_MASKS).
+    void setIniOption(const std::string& key, const std::string& value);
+
+    // The logged-on user's current project ("$/" when none was set).
+    std::string currentProject() const;
+    void setCurrentProject(const std::string& spec);
+
+    // Look-ups. Paths may end in "/" or not; names match without regard to case.
+    std::optional<Item> find(const std::string& spec, bool includeDeleted) const;
+    Item item(const std::string& spec, bool includeDeleted) const; // throws VSS_E_NOT_FOUND
+    Item refresh(const Item& item) const; // re-read flags of the same link
+    std::optional<Item> parent(const Item& item) const;
+    std::vector<Item> children(const Item& project, bool includeDeleted) const; // name order
+    std::vector<Item> links(const Item& file) const; // every link of the file (as items)
+    int versionNumber(const Item& item) const; // latest, pinned or the version item's
+    Item atVersion(const Item& item, int number) const;
+    Item atLabel(const Item& item, const std::string& label) const;
+
+    // Items and content.
+    Item addFile(const Item& project, const std::string& localPath, const std::string& comment, std::int32_t flags);
+    Item addFileContent(const Item& project, const std::string& name, const Bytes& content, bool binary,
+                        const std::string& comment);
+    Item newProject(const Item& parent, const std::string& name, const std::string& comment);
+    Bytes content(const Item& file, int version = 0) const; // as stored, keywords unexpanded
+    Bytes expandedContent(const Item& file, int version = 0) const; // as Get writes it
+    void setBinary(const Item& file, bool binary);
+    void rename(const Item& item, const std::string& newName);
+    void move(const Item& project, const Item& newParent);
+
+    // File operations with the local path exactly as passed (a project Get
+    // writes below Local, never outside it).
+    void get(const Item& item, const std::string& localPath, std::int32_t flags);
+    void checkout(const Item& file, const std::string& comment, const std::string& localPath, std::int32_t flags);
+    CheckinResult checkin(const Item& file, const std::string& comment, const std::string& localPath,
+                          std::int32_t flags);
+    void undoCheckout(const Item& file, const std::string& localPath, std::int32_t flags);
+    bool isDifferent(const Item& file, const std::string& localPath) const;
+
+    int checkoutState(const Item& file) const; // VSSFILE_...
+    std::vector<Checkout> checkouts(const Item& file) const; // check-out order
+
+    // Working folders: set per user for a project or a file link.
+    std::string workingFolder(const Item& item) const; // set or inherited; empty when none
+    void setWorkingFolder(const Item& item, const std::string& folder);
+
+    void setDeleted(const Item& item, bool deleted); // false recovers
+    void destroy(const Item& item);
+    void share(const Item& project, const Item& file, const std::string& comment); // file.atVersion pins
+    Item branch(const Item& file, const std::string& comment);
+    void pin(const Item& file, int version);
+    void unpin(const Item& file);
+    void label(const Item& item, const std::string& label, const std::string& comment);
+    // Newest first. Flags: VSSFLAG_RECURSYES adds the items below a project,
+    // VSSFLAG_HISTIGNOREFILES leaves out the files' own entries.
+    std::vector<Version> history(const Item& item, std::int32_t flags) const;
+
+    // Merge backup extension (".org" unless set).
+    void setMergeBackupExtension(const std::string& extension);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Keyword expansion of a file's text ($Archive: $, $Author: $, ...).
+struct KeywordContext {
+    std::string archive;   // the file's spec
+    std::string author;
+    std::string date;      // "dd.mm.yy hh:mm" style, local time
+    std::string modtime;
+    std::string revision;
+    std::string justDate;
+    std::string history;
+};
+std::string expandKeywords(const std::string& text, const KeywordContext& context);
+// Replaces every expanded keyword with its empty form, so two expansions compare equal.
+std::string collapseKeywords(const std::string& text);
+// File masks "*", "?", "[set]" without regard to case.
+bool matchesMask(const std::string& name, const std::string& mask);
+
+// Three-way merge of text; conflicts in SourceSafe's markers.
+struct MergeResult {
+    bool conflicts = false;
+    std::string text;
+};
+MergeResult mergeText(const std::string& base, const std::string& sourceSafe, const std::string& local);
+
+// A name SourceSafe accepts for an item: not empty, no "/", "\", control
+// characters, not "." or "..".
+bool isValidItemName(const std::string& name);
+
+} // namespace vss
