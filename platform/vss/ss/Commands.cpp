@@ -5,6 +5,7 @@
 #include "Output.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -35,12 +36,16 @@ struct Command {
 
 std::string readLocalFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0 || std::filesystem::is_directory(path))
         throw CommandError(path + " is not an existing filename or project");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in)
+        throw CommandError("Cannot read " + path);
+    return text;
 }
 
 void diff(Context& ctx)

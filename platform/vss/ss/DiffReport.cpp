@@ -12,19 +12,22 @@ namespace ss {
 namespace {
 
 // Every line ends in a bare LF, so line-end style and a missing final line end
-// are invisible to the comparison.
-std::string normalizedLines(std::string_view text)
+// are invisible to the comparison. Text already in that form is used as it is.
+std::string_view normalizedLines(std::string_view text, std::string& storage)
 {
-    std::string out;
-    out.reserve(text.size() + 1);
+    const bool hasCrLf = text.find("\r\n") != std::string_view::npos;
+    if (!hasCrLf && (text.empty() || text.back() == '\n'))
+        return text;
+    storage.clear();
+    storage.reserve(text.size() + 1);
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
             continue;
-        out.push_back(text[i]);
+        storage.push_back(text[i]);
     }
-    if (!out.empty() && out.back() != '\n')
-        out.push_back('\n');
-    return out;
+    if (!storage.empty() && storage.back() != '\n')
+        storage.push_back('\n');
+    return storage;
 }
 
 struct Line {
@@ -126,8 +129,9 @@ std::string diffReport(std::string_view leftName, std::string_view leftText,
     report.append("Against: ").append(rightName).push_back('\n');
     report.push_back('\n');
 
-    const std::string left = normalizedLines(leftText);
-    const std::string right = normalizedLines(rightText);
+    std::string leftStorage, rightStorage;
+    const std::string_view left = normalizedLines(leftText, leftStorage);
+    const std::string_view right = normalizedLines(rightText, rightStorage);
 
     git_diff_options diffOptions = GIT_DIFF_OPTIONS_INIT;
     diffOptions.context_lines = 0;
