@@ -1,0 +1,387 @@
+#include "uQVNUtils.h"
+
+#include "Files.h"
+#include "Process.h"
+#include "Registry.h"
+#include "System.h"
+#include "uQVNConsts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QWidget>
+
+// ---------------------------------------------------------------- exceptions
+
+EQVNException::EQVNException(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString EQVNException::Message() const { return QString::fromStdString(what()); }
+
+EVCSCmdLineException::EVCSCmdLineException(const QString& message, int exitCode)
+    : EQVNException(message)
+    , ExitCode(exitCode)
+{
+}
+
+EAbort::EAbort()
+    : std::runtime_error("Operation aborted")
+{
+}
+
+QString EAbort::Message() const { return QString::fromStdString(what()); }
+
+EAssertionFailed::EAssertionFailed(const QString& message, std::source_location where)
+    : std::logic_error(QStringLiteral("%1 (%2, line %3)")
+                           .arg(message, QString::fromUtf8(where.file_name()))
+                           .arg(where.line())
+                           .toStdString())
+{
+}
+
+QString EAssertionFailed::Message() const { return QString::fromStdString(what()); }
+
+// ---------------------------------------------------------------- local paths
+
+namespace {
+
+const QChar Slash = QLatin1Char('/');
+
+QStringList namesOf(const QString& path)
+{
+    return QDir::cleanPath(path).split(Slash, Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+void SplitFileName(const QString& FileName, QString& Folder, QString& Name)
+{
+    const int at = FileName.lastIndexOf(Slash);
+    Name = FileName.mid(at + 1);
+    Folder = at == 0 ? QString(Slash) : FileName.left(qMax(at, 0));
+}
+
+void SplitFileNameRaw(const QString& FileName, QString& Folder, QString& Name)
+{
+    const int at = FileName.lastIndexOf(Slash);
+    Folder = FileName.left(at + 1);
+    Name = FileName.mid(at + 1);
+}
+
+bool IsInFolder(const QString& FileName, const QString& Folder)
+{
+    if (QDir::isAbsolutePath(FileName) != QDir::isAbsolutePath(Folder))
+        return false;
+    const QStringList folder = namesOf(Folder);
+    const QStringList file = namesOf(FileName);
+    int common = 0;
+    while (common < folder.size() && common < file.size() &&
+           folder[common].compare(file[common], Qt::CaseInsensitive) == 0)
+        ++common;
+    // Any name of Folder left over would need "..".
+    return common == folder.size() && !file.mid(common).contains(QStringLiteral(".."));
+}
+
+bool ForceFolder(const QString& Folder, bool& CreateAll, bool& Remembered)
+{
+    if (Folder.isEmpty())
+        return false;
+    QString folder = Folder;
+    if (folder.endsWith(Slash))
+        folder.chop(1);
+    if (folder.isEmpty() || win::folderExists(folder))
+        return true;   // the root, or already there
+    QString parent, name;
+    SplitFileName(folder, parent, name);
+    if (!ForceFolder(parent, CreateAll, Remembered))
+        return false;
+    if (!Remembered) {
+        using namespace vcl;
+        switch (prompts().messageDialog(QStringLiteral("Folder ") + folder + QStringLiteral(" not found, create?"),
+                                        mtConfirmation, {mbYes, mbNo, mbCancel, mbNoToAll, mbYesToAll})) {
+        case mrYes:
+            break;
+        case mrYesToAll:
+            Remembered = true;
+            CreateAll = true;
+            break;
+        case mrNoToAll:
+            Remembered = true;
+            CreateAll = false;
+            return false;
+        default:
+            return false;
+        }
+    } else if (!CreateAll) {
+        return false;
+    }
+    return QDir().mkdir(folder);
+}
+
+QString TempFileName(const QString& FileName)
+{
+    const QString folder = win::tempFolder() + Slash;
+    const QString name = QFileInfo(FileName).fileName();
+    QString result = folder + name;
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    while (QFileInfo::exists(result)) {
+        const int number = int(QRandomGenerator::global()->bounded(quint32(QVNConsts()->TempNameRange)));
+        result = folder + base + QLatin1Char('-') + QString::number(number) + extension;
+    }
+    return result;
+}
+
+qint64 FileSize(const QString& FileName) { return win::fileSize(FileName); }
+
+bool IsWriteable(const QString& FileName) { return win::isWriteable(FileName); }
+
+bool IsReadOnly(const QString& FileName) { return win::isReadOnly(FileName); }
+
+void MakeWriteable(const QString& FileName)
+{
+    if (win::fileExists(FileName))
+        win::setReadOnly(FileName, false);
+}
+
+bool IsBinaryForm(const QString& FileName)
+{
+    QFile file(FileName);
+    char first = 0;
+    return file.open(QIODevice::ReadOnly) && file.getChar(&first) && static_cast<unsigned char>(first) == 0xFF;
+}
+
+QString GetFileVersion(const QString& FileName) { return win::fileVersion(FileName); }
+
+namespace {
+
+// A string value of the add-in root key; empty when missing or unreadable.
+QString addInSetting(const char* name)
+{
+    try {
+        const auto value = win::Registry::instance().value(
+            win::RootKey::CurrentUser, QVNConsts()->ProductRegistryKey.toStdString(), name);
+        if (value && value->type == win::ValueType::String)
+            return QString::fromStdString(value->text);
+    } catch (const std::exception&) {
+        // An unreadable store reads as unset.
+    }
+    return {};
+}
+
+} // namespace
+
+QString GetAddInVersion()
+{
+    const QString library = addInSetting("DllName");
+    return library.isEmpty() ? QString() : GetFileVersion(library);
+}
+
+QString AddInFolder()
+{
+    const QString folder = addInSetting("PATH");
+    if (!folder.isEmpty())
+        return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quorvane");
+}
+
+QAction* FindMenuItem(const QString& Name, QMenu* Menu)
+{
+    if (!Menu)
+        return nullptr;
+    for (QAction* action : Menu->actions()) {
+        const QString name = action->menu() && action->objectName().isEmpty() ? action->menu()->objectName()
+                                                                              : action->objectName();
+        if (name.compare(Name, Qt::CaseInsensitive) == 0)
+            return action;
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- processes
+
+namespace {
+
+win::WaitMode waitModeOf(int mode)
+{
+    switch (mode) {
+    case rwWait: return win::WaitMode::Wait;
+    case rwWaitOrTerminate: return win::WaitMode::WaitOrTerminate;
+    case rwWaitIdle: return win::WaitMode::WaitIdle;
+    default: return win::WaitMode::NoWait;
+    }
+}
+
+} // namespace
+
+int RunProgram(const QString& Program, const QString& Parameters, int WaitMode, bool Hidden,
+               const QMap<QString, QString>& Environment)
+{
+    win::ProcessRequest request;
+    request.program = Program;
+    request.arguments = win::splitCommandLine(Parameters);
+    request.environment = Environment;
+    request.hidden = Hidden;
+    const win::ProcessTimeouts timeouts{QVNConsts()->ProcessTimeout, QVNConsts()->ReadyTimeout};
+    try {
+        return win::runProcess(request, waitModeOf(WaitMode), timeouts);
+    } catch (const win::ProcessError& e) {
+        throw EQVNException(QStringLiteral("Can not run '") + Program + QStringLiteral("' - ") +
+                            QString::fromStdString(e.what()));
+    }
+}
+
+bool OpenDocument(const QString& FileName, int WaitMode, int Milliseconds)
+{
+    const win::WaitMode mode = WaitMode == 1 ? win::WaitMode::Wait
+                             : WaitMode == 2 ? win::WaitMode::WaitIdle
+                                             : win::WaitMode::NoWait;
+    int exitCode = 0;
+    try {
+        exitCode = win::shellOpen(FileName, mode, win::ProcessTimeouts{Milliseconds, Milliseconds});
+    } catch (const win::ProcessError& e) {
+        throw EQVNException(QStringLiteral("Can not open ") + FileName + QStringLiteral(" - ") +
+                            QString::fromStdString(e.what()));
+    }
+    if (mode == win::WaitMode::Wait && exitCode == win::StillActiveExitCode)
+        return false;
+    // The opener finished and said it could not open the file.
+    if (mode != win::WaitMode::NoWait && exitCode != 0 && exitCode != win::StillActiveExitCode)
+        throw EQVNException(QStringLiteral("Can not open ") + FileName +
+                            QStringLiteral(" - the opener failed with exit code %1").arg(exitCode));
+    return true;
+}
+
+QString GetEnv(const QString& Name) { return win::getEnv(Name); }
+
+void SetEnv(const QString& Name, const QString& Value) { win::setEnv(Name, Value); }
+
+bool ShiftPressed() { return win::shiftPressed(); }
+
+// ---------------------------------------------------------------- messages
+
+namespace {
+
+void openHelp(int helpContext)
+{
+    const QString helpFile = AddInFolder() + QStringLiteral("/Quorx.hlp");
+    try {
+        RunProgram(QStringLiteral("WinHlp32"),
+                   QLatin1Char('"') + helpFile + QStringLiteral("\" ") + QString::number(helpContext), rwNoWait,
+                   false);
+    } catch (const EQVNException& e) {
+        // Called from inside the box: tell the user here, nothing may escape into the dialog's loop.
+        vcl::prompts().messageBox(e.Message(), QVNConsts()->ProductName, MB_OK | MB_ICONERROR);
+    }
+}
+
+// Disables the visible top-level windows other than the active one for the
+// life of the object; then enables them again and reactivates the active one.
+class OtherWindowsDisabled {
+public:
+    OtherWindowsDisabled()
+    {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return;
+        m_active = QApplication::activeWindow();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != m_active && window->isVisible() && window->isEnabled()) {
+                window->setEnabled(false);
+                m_disabled << window;
+            }
+    }
+    ~OtherWindowsDisabled()
+    {
+        for (const QPointer<QWidget>& window : m_disabled)
+            if (window)
+                window->setEnabled(true);
+        if (m_active) {
+            m_active->activateWindow();
+            m_active->raise();
+        }
+    }
+    OtherWindowsDisabled(const OtherWindowsDisabled&) = delete;
+    OtherWindowsDisabled& operator=(const OtherWindowsDisabled&) = delete;
+
+private:
+    QPointer<QWidget> m_active;
+    QList<QPointer<QWidget>> m_disabled;
+};
+
+} // namespace
+
+int ShowMessageBox(const QString& Text, unsigned Flags, int HelpContext)
+{
+    unsigned flags = Flags | MB_SETFOREGROUND;
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+        flags |= MB_RTLREADING;
+    vcl::HelpCallback onHelp;
+    if (HelpContext != 0) {
+        flags |= MB_HELP;
+        onHelp = openHelp;
+    }
+    OtherWindowsDisabled disabled;
+    return vcl::prompts().messageBox(Text, QVNConsts()->ProductName, flags, HelpContext, onHelp);
+}
+
+int ShowMessageFmt(const QString& Format, const QStringList& Args, unsigned Flags)
+{
+    // One pass, so an argument holding "%2" stays as it is.
+    QString text;
+    for (int i = 0; i < Format.size(); ++i) {
+        int end = i + 1;
+        while (Format.at(i) == QLatin1Char('%') && end < Format.size() && Format.at(end).isDigit())
+            ++end;
+        const int number = end > i + 1 ? Format.mid(i + 1, end - i - 1).toInt() : 0;
+        if (number >= 1 && number <= Args.size()) {
+            text += Args.at(number - 1);
+            i = end - 1;
+        } else {
+            text += Format.at(i);
+        }
+    }
+    return ShowMessageBox(text, Flags);
+}
+
+void ShowError(const QString& Text)
+{
+    win::releaseMouseCapture();
+    ShowMessageBox(Text, MB_ICONEXCLAMATION | MB_OK);
+}
+
+// ---------------------------------------------------------------- cursor
+
+TCursorRecall::TCursorRecall(const QCursor& cursor)
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setOverrideCursor(cursor);
+        FSet = true;
+    }
+}
+
+TCursorRecall::~TCursorRecall()
+{
+    if (FSet && QCoreApplication::instance())
+        QGuiApplication::restoreOverrideCursor();
+}
+
+std::shared_ptr<TCursorRecall> ShowWaitCursor() { return std::make_shared<TCursorRecall>(QCursor(Qt::WaitCursor)); }
+
+// ---------------------------------------------------------------- leaks
+
+void ReportLeak(int Count, const QString& ClassName, std::source_location where)
+{
+    if (Count == 0)
+        return;
+    throw EAssertionFailed(QString::asprintf("%d instances of %s were not freed", Count, qPrintable(ClassName)),
+                           where);
+}
