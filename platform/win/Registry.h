@@ -3,12 +3,16 @@
 // file in the store folder; HKEY_CLASSES_ROOT is HKEY_LOCAL_MACHINE\Software\Classes.
 // Key paths use "\" between names; key paths and value names are compared
 // without regard to case and kept as first written. The empty value name is the
-// key's default value. Plain C++ (no Qt), so the SourceSafe engine can use it.
+// key's default value. A path may start or end with one "\"; an empty name
+// between two backslashes is refused with BadPath. Reads of a store that cannot
+// be opened (missing folder, damaged file) find nothing; writes to it throw
+// Storage. Plain C++ (no Qt), so the SourceSafe engine can use it.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace win {
@@ -28,6 +32,16 @@ struct RegValue {
     static RegValue fromDWord(std::uint32_t n) { RegValue v; v.type = ValueType::DWord; v.number = n; return v; }
     static RegValue fromBinary(std::vector<unsigned char> b) { RegValue v; v.type = ValueType::Binary; v.bytes = std::move(b); return v; }
     bool operator==(const RegValue&) const = default;
+};
+
+// One step of a batch written with Registry::apply.
+struct RegChange {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    RootKey root = RootKey::CurrentUser;
+    std::string path;
+    std::string name; // SetValue, DeleteValue
+    RegValue value;   // SetValue
 };
 
 class RegistryError : public std::runtime_error {
@@ -69,6 +83,11 @@ public:
     void setValue(RootKey root, const std::string& path, const std::string& name, const RegValue& value);
     bool deleteValue(RootKey root, const std::string& path, const std::string& name);
 
+    // Writes the changes in order, all or nothing: every store file involved is
+    // locked first, and nothing is written when one of them is read-only or a
+    // step fails. Deleting what is missing is not an error here.
+    void apply(const std::vector<RegChange>& changes);
+
     // A read-only root refuses every write with AccessDenied. The switch is kept
     // in the store, so every process using the folder sees it.
     void setReadOnly(RootKey root, bool readOnly);
@@ -78,6 +97,9 @@ public:
     // "HKEY_CLASSES_ROOT" (any case).
     static std::optional<RootKey> parseRoot(const std::string& name);
     static std::string rootName(RootKey root); // the long name
+    // Splits a full key name such as "HKCU\Software\X" into its root and path;
+    // throws BadPath when it does not start with a root name.
+    static std::pair<RootKey, std::string> parseKeyName(const std::string& fullName);
 
 private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "Sqlite.h"
 
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace sqlite {
@@ -42,13 +44,31 @@ Database::Database(const std::string& path, Mode mode, int busyTimeoutMs) : m_pa
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
         if (mode != Mode::ReadOnly)
-            exec("PRAGMA journal_mode=WAL");
+            switchToWal(busyTimeoutMs);
         exec("PRAGMA foreign_keys=ON");
         exec("PRAGMA synchronous=NORMAL");
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
         throw;
+    }
+}
+
+void Database::switchToWal(int busyTimeoutMs)
+{
+    // Turning a new file to WAL needs the exclusive lock, and SQLite answers
+    // "locked" at once instead of waiting when another process holds it
+    // (several processes opening a fresh file together), so wait here.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+        try {
+            exec("PRAGMA journal_mode=WAL");
+            return;
+        } catch (const Error& e) {
+            if (!e.isBusy() || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }
 

@@ -48,6 +48,8 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
+    void switchToWal(int busyTimeoutMs);
+
     sqlite3* m_db = nullptr;
     std::string m_path;
 };
