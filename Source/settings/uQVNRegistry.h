@@ -98,8 +98,6 @@ public:
     // "PATH": the add-in's data folder (no default).
     QString GetPath() const;
     void SetPath(const QString& Path);
-    // GetPath(), or $XDG_DATA_HOME/quorvane when none is stored yet.
-    QString GetDataFolder() const;
     // "DllName": the add-in library's own path.
     QString GetDllName() const;
     void SetDllName(const QString& Path);
@@ -448,12 +446,12 @@ private:
     template <class Write>
     void WriteVSS(TWriteFailure OnFailure, Write&& write);
 
-    TQVNRegistry FDatabases;
+    TQVNRegistry Databases() const;
+
     TQVNRegistry FSettings;
 };
 
-// The folder of a path: the text before the last "/" ("/" for the root, empty
-// when there is none).
+// The folder of a path, as SplitFileName gives it.
 QString QVNFolderOf(const QString& Path);
 // Folder + "/" + Name, without doubling the "/".
 QString QVNJoinPath(const QString& Folder, const QString& Name);
@@ -510,7 +508,7 @@ private:
 // written as "_%13_".
 class TPersistentComments {
 public:
-    // Folder defaults to the data folder of TRegQVN.
+    // Folder defaults to the add-in's data folder.
     explicit TPersistentComments(const QString& Folder = QString());
     virtual ~TPersistentComments();
     QString GetComment(const QString& Spec) const;
@@ -530,6 +528,7 @@ private:
 // The syntax table "Syntax.ini" of the data folder, looked up by a file's extension.
 class TRegSyntaxSettings {
 public:
+    // Folder defaults to the add-in's data folder.
     explicit TRegSyntaxSettings(const QString& FileName, const QString& Folder = QString());
     virtual ~TRegSyntaxSettings();
     bool Supported() const { return !FLanguage.isEmpty(); }

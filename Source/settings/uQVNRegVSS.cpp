@@ -1,0 +1,217 @@
+// TRegVSS: SourceSafe's database list, current database, program folder and
+// the files found through its srcsafe.ini files.
+#include "uQVNRegistry.h"
+
+#include "Files.h"
+#include "Prompts.h"
+#include "SourceSafeTypeLib_TLB.h"
+#include "uQVNConsts.h"
+#include "uQVNUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <exception>
+
+namespace {
+
+const QString IniFileName = QStringLiteral("SrcSafe.ini");
+const QString ServerLibraryName = QStringLiteral("SSSCC.DLL");
+const QString SSExeName = QStringLiteral("SS.EXE");
+const QString AdminExeName = QStringLiteral("Win32/ssadmin.exe");
+const QString IncludeDirective = QStringLiteral("#INCLUDE");
+const QString KeywordMasksKey = QStringLiteral("KEYWORD_MASKS");
+
+// srcsafe.ini files are small; a bigger file is not one and reads as empty.
+constexpr qint64 MaxIniSize = 4 * 1024 * 1024;
+
+QStringList readLines(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = file.read(MaxIniSize + 1);
+    if (data.size() > MaxIniSize)
+        return {};
+    QStringList lines = QString::fromUtf8(data).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    return lines;
+}
+
+// The ini named by an "#INCLUDE" line; a relative name is taken from the including file's folder.
+std::optional<QString> includedIni(const QString& line, const QString& includingIni)
+{
+    if (!line.startsWith(IncludeDirective, Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString name = line.mid(IncludeDirective.size()).trimmed();
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.startsWith(QLatin1Char('/')) ? name : QVNJoinPath(QVNFolderOf(includingIni), name);
+}
+
+QString adminExeBeside(const QString& iniPath)
+{
+    return QVNJoinPath(QVNFolderOf(iniPath), AdminExeName);
+}
+
+} // namespace
+
+const QString TRegVSS::PermissionMessage = QStringLiteral(
+    "You do not have enough permissions to write to the registry\rPlease read the Readme.txt file for additional info!");
+
+TRegVSS::TRegVSS()
+    : FSettings(QVNConsts()->VSSRegistryKey)
+{
+    FSettings.SetRoot(win::RootKey::LocalMachine);
+}
+
+TRegVSS::~TRegVSS() = default;
+
+TQVNRegistry TRegVSS::Databases() const
+{
+    TQVNRegistry databases(QVNConsts()->VSSDatabasesKey);
+    databases.SetRoot(QVNConsts()->GetVSSVersion() == 5 ? win::RootKey::LocalMachine : win::RootKey::CurrentUser);
+    return databases;
+}
+
+template <class Write>
+void TRegVSS::WriteVSS(TWriteFailure OnFailure, Write&& write)
+{
+    try {
+        write();
+    } catch (const std::exception&) {
+        if (OnFailure == TWriteFailure::Raise)
+            throw;
+        ShowMessageBox(PermissionMessage, vcl::MB_OK | vcl::MB_ICONERROR);
+    }
+}
+
+QStringList TRegVSS::GetDatabaseNames() const
+{
+    return Databases().GetValueNames();
+}
+
+int TRegVSS::DatabaseCount() const
+{
+    return static_cast<int>(GetDatabaseNames().size());
+}
+
+QString TRegVSS::GetDatabaseIniPath(const QString& Name) const
+{
+    const QString folder = Databases().ReadString(Name);
+    return folder.isEmpty() ? IniFileName : QVNJoinPath(folder, IniFileName);
+}
+
+QString TRegVSS::GetDatabaseName(const QString& IniPath) const
+{
+    for (const QString& name : GetDatabaseNames())
+        if (GetDatabaseIniPath(name).compare(IniPath, Qt::CaseInsensitive) == 0)
+            return name;
+    return QString();
+}
+
+void TRegVSS::AddDatabase(const QString& Name, const QString& IniPath)
+{
+    WriteVSS(TWriteFailure::ShowMessage, [&] { Databases().WriteString(Name, QVNFolderOf(IniPath)); });
+}
+
+QString TRegVSS::GetCurrentDatabaseName() const
+{
+    const QStringList names = GetDatabaseNames();
+    if (names.isEmpty())
+        return QString();
+    QString folder = FSettings.ReadString(QVNConsts()->APICurrentDatabaseValue);
+    if (folder.isEmpty())
+        folder = FSettings.ReadString(QVNConsts()->CurrentDatabaseValue);
+    if (!folder.isEmpty()) {
+        const QString current = GetDatabaseName(QVNJoinPath(folder, IniFileName));
+        if (!current.isEmpty())
+            return current;
+    }
+    return names.first();
+}
+
+void TRegVSS::SetCurrentDatabase(const QString& IniPath, TWriteFailure OnFailure)
+{
+    WriteVSS(OnFailure, [&] { FSettings.WriteString(QVNConsts()->APICurrentDatabaseValue, QVNFolderOf(IniPath)); });
+}
+
+QString TRegVSS::GetProgramFolder()
+{
+    const QString server = FSettings.ReadString(QVNConsts()->SCCServerPathValue);
+    if (!server.isEmpty() && win::fileExists(server))
+        return QVNFolderOf(server);
+    // The class registration of the database object names SSAPI.DLL.
+    TQVNRegistry registration(QString::fromStdString(CoVSSDatabase::RegistrationKey()));
+    registration.SetRoot(win::RootKey::ClassesRoot);
+    const QString library = registration.ReadString(QString());
+    if (library.isEmpty())
+        return QString();
+    const QString folder = QVNFolderOf(library);
+    SetProgramFolder(folder);
+    return folder;
+}
+
+void TRegVSS::SetProgramFolder(const QString& Folder)
+{
+    WriteVSS(TWriteFailure::ShowMessage,
+             [&] { FSettings.WriteString(QVNConsts()->SCCServerPathValue, QVNJoinPath(Folder, ServerLibraryName)); });
+}
+
+QString TRegVSS::GetSSExe()
+{
+    return QVNJoinPath(GetProgramFolder(), SSExeName);
+}
+
+QString TRegVSS::GetAdminExe(const QString& IniPath) const
+{
+    const QString beside = adminExeBeside(IniPath);
+    if (win::fileExists(beside))
+        return beside;
+    for (const QString& line : readLines(IniPath)) {
+        const auto included = includedIni(line, IniPath);
+        if (included && win::fileExists(adminExeBeside(*included)))
+            return adminExeBeside(*included);
+    }
+    return QString();
+}
+
+bool TRegVSS::KeywordMasksContain(const QString& IniPath, const QString& Mask) const
+{
+    const QString mask = Mask.toUpper();
+    QStringList pending{IniPath};
+    QSet<QString> visited; // an "#INCLUDE" loop reads each file once
+    while (!pending.isEmpty()) {
+        const QString path = pending.takeLast();
+        const QFileInfo info(path);
+        const QString canonical = info.canonicalFilePath();
+        const QString identity = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toLower();
+        if (visited.contains(identity))
+            continue;
+        visited.insert(identity);
+        for (const QString& line : readLines(path)) {
+            if (line.startsWith(KeywordMasksKey, Qt::CaseInsensitive) && line.toUpper().contains(mask))
+                return true;
+            if (const auto included = includedIni(line, path))
+                pending.append(*included);
+        }
+    }
+    return false;
+}
+
+QString QVNFolderOf(const QString& Path)
+{
+    QString folder, name;
+    SplitFileName(Path, folder, name);
+    return folder;
+}
+
+QString QVNJoinPath(const QString& Folder, const QString& Name)
+{
+    if (Folder.isEmpty())
+        return Name;
+    return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
+}
