@@ -1,0 +1,271 @@
+#include "Menus.h"
+
+#include "Application.h"
+#include "ImageList.h"
+
+namespace vcl {
+
+namespace {
+
+// A QMenu wants a widget parent; a component owned by a plain object goes
+// with it instead.
+QWidget* widgetOwner(QObject* owner, QObject* child)
+{
+    if (owner && owner->isWidgetType())
+        return static_cast<QWidget*>(owner);
+    if (owner)
+        QObject::connect(owner, &QObject::destroyed, child, [child] { delete child; });
+    return nullptr;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- Action
+
+Action::Action(QObject* owner) : QAction(owner)
+{
+    connect(this, &QAction::triggered, this, [this] { Execute(); });
+}
+
+void Action::SetHint(const QString& hint)
+{
+    setStatusTip(hint);
+    setToolTip(hint);
+}
+
+void Action::SetImageIndex(int index)
+{
+    m_imageIndex = index;
+    refreshIcon();
+}
+
+void Action::refreshIcon()
+{
+    ImageList* images = m_list ? m_list->Images() : nullptr;
+    setIcon(images && m_imageIndex >= 0 ? images->Icon(m_imageIndex) : QIcon());
+}
+
+void Action::SetActionList(ActionList* list)
+{
+    if (m_list == list)
+        return;
+    if (m_list) {
+        m_list->m_actions.removeAll(this);
+        emit m_list->actionsChanged();
+    }
+    m_list = list;
+    if (m_list) {
+        m_list->m_actions.append(this);
+        emit m_list->actionsChanged();
+    }
+    refreshIcon();
+}
+
+bool Action::Update()
+{
+    if (!OnUpdate)
+        return false;
+    guarded(this, [this] { OnUpdate(this); });
+    return true;
+}
+
+bool Action::Execute()
+{
+    if (!OnExecute)
+        return false;
+    guarded(this, [this] { OnExecute(this); });
+    return true;
+}
+
+// ---------------------------------------------------------------- ActionList
+
+ActionList::ActionList(QObject* owner) : QObject(owner) {}
+
+QList<Action*> ActionList::Actions() const
+{
+    QList<Action*> live;
+    for (const QPointer<Action>& action : m_actions)
+        if (action)
+            live.append(action);
+    return live;
+}
+
+Action* ActionList::Find(const QString& name) const
+{
+    for (Action* action : Actions())
+        if (action->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return action;
+    return nullptr;
+}
+
+void ActionList::UpdateAll()
+{
+    for (Action* action : Actions())
+        action->Update();
+}
+
+void ActionList::SetImages(ImageList* images)
+{
+    if (m_images)
+        disconnect(m_images, nullptr, this, nullptr);
+    m_images = images;
+    auto refresh = [this] {
+        for (Action* action : Actions())
+            action->refreshIcon();
+    };
+    if (m_images)
+        connect(m_images, &ImageList::changed, this, refresh);
+    refresh();
+}
+
+// ---------------------------------------------------------------- MenuItem
+
+MenuItem::MenuItem(QObject* owner) : QAction(owner)
+{
+    connect(this, &QAction::triggered, this, [this] { Click(); });
+}
+
+void MenuItem::SetCaption(const QString& caption)
+{
+    setSeparator(caption == QLatin1String("-"));
+    setText(caption);
+}
+
+void MenuItem::SetAction(Action* action)
+{
+    if (m_actionChanged)
+        disconnect(m_actionChanged);
+    m_action = action;
+    if (action) {
+        m_actionChanged = connect(action, &QAction::changed, this, [this] { followAction(); });
+        followAction();
+    }
+}
+
+void MenuItem::followAction()
+{
+    if (!m_action)
+        return;
+    setText(m_action->text());
+    setEnabled(m_action->isEnabled());
+    setCheckable(m_action->isCheckable());
+    setChecked(m_action->isChecked());
+    setVisible(m_action->isVisible());
+    setIcon(m_action->icon());
+    setShortcut(m_action->shortcut());
+    setStatusTip(m_action->statusTip());
+}
+
+QMenu* MenuItem::ensureMenu()
+{
+    if (QMenu* existing = SubMenu())
+        return existing;
+    auto* sub = new QMenu(parent() && parent()->isWidgetType() ? static_cast<QWidget*>(parent()) : nullptr);
+    connect(this, &QObject::destroyed, sub, &QObject::deleteLater);
+    connect(sub, &QMenu::aboutToShow, this, [this] {
+        UpdateItems();
+        Click();
+    });
+    setMenu(sub);
+    return sub;
+}
+
+int MenuItem::Count() const
+{
+    QMenu* sub = SubMenu();
+    return sub ? static_cast<int>(sub->actions().size()) : 0;
+}
+
+MenuItem* MenuItem::Items(int index) const
+{
+    QMenu* sub = SubMenu();
+    return sub ? qobject_cast<MenuItem*>(sub->actions().value(index)) : nullptr;
+}
+
+int MenuItem::IndexOf(const MenuItem* item) const
+{
+    QMenu* sub = SubMenu();
+    return sub ? static_cast<int>(sub->actions().indexOf(const_cast<MenuItem*>(item))) : -1;
+}
+
+void MenuItem::Add(MenuItem* item) { Insert(Count(), item); }
+
+void MenuItem::Insert(int index, MenuItem* item)
+{
+    QMenu* sub = ensureMenu();
+    const QList<QAction*> existing = sub->actions();
+    sub->insertAction(existing.value(index), item);
+}
+
+void MenuItem::Remove(MenuItem* item)
+{
+    if (QMenu* sub = SubMenu())
+        sub->removeAction(item);
+}
+
+void MenuItem::Clear()
+{
+    QMenu* sub = SubMenu();
+    if (!sub)
+        return;
+    for (QAction* action : sub->actions()) {
+        sub->removeAction(action);
+        if (action->parent() != sub)
+            delete action;
+    }
+}
+
+MenuItem* MenuItem::Parent() const
+{
+    for (QObject* w : associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(w))
+            if (auto* owner = qobject_cast<MenuItem*>(menu->menuAction()))
+                return owner;
+    return nullptr;
+}
+
+void MenuItem::Click()
+{
+    if (OnClick)
+        guarded(this, [this] { OnClick(this); });
+    else if (m_action)
+        m_action->Execute();
+}
+
+void MenuItem::UpdateItems()
+{
+    for (int i = 0; i < Count(); ++i)
+        if (MenuItem* item = Items(i); item && item->GetAction())
+            item->GetAction()->Update();
+}
+
+// ---------------------------------------------------------------- PopupMenu
+
+PopupMenu::PopupMenu(QObject* owner) : QMenu(widgetOwner(owner, this)), m_root(new MenuItem(this))
+{
+    m_root->setMenu(static_cast<QMenu*>(this));
+    connect(this, &QMenu::aboutToShow, this, [this] {
+        m_root->UpdateItems();
+        guarded(this, [this] { OnPopup(this); });
+    });
+}
+
+void PopupMenu::Popup(int x, int y) { exec(QPoint(x, y)); }
+
+MenuItem* findMenuItem(const MenuItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    for (int i = 0; i < root->Count(); ++i) {
+        MenuItem* item = root->Items(i);
+        if (!item)
+            continue;
+        if (item->objectName().compare(name, Qt::CaseInsensitive) == 0)
+            return item;
+        if (MenuItem* below = findMenuItem(item, name))
+            return below;
+    }
+    return nullptr;
+}
+
+} // namespace vcl

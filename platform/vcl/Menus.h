@@ -1,0 +1,132 @@
+#pragma once
+// Actions, action lists, menu items and popup menus. A menu item is a QAction
+// with a name and an "&" caption ("-" makes a separator); it may be linked to
+// an action (caption, enabled, checked, visible, shortcut and picture follow
+// the action) and may hold sub-items. Clicking an item runs its OnClick when
+// assigned, else its action. Opening a menu first updates the actions of its
+// items, then runs the parent item's OnClick (or the popup's OnPopup).
+#include "Event.h"
+
+#include <QAction>
+#include <QList>
+#include <QMenu>
+#include <QPointer>
+
+namespace vcl {
+
+class ActionList;
+class ImageList;
+
+class Action : public QAction {
+    Q_OBJECT
+public:
+    explicit Action(QObject* owner = nullptr);
+
+    QString Category;
+    QString Hint() const { return statusTip(); }
+    void SetHint(const QString& hint);
+    int ImageIndex() const { return m_imageIndex; }
+    void SetImageIndex(int index);
+
+    ActionList* GetActionList() const { return m_list; }
+    // Moves the action into the list (out of the one it was in).
+    void SetActionList(ActionList* list);
+
+    Event<void(QObject* Sender)> OnExecute;
+    Event<void(QObject* Sender)> OnUpdate;
+    // Runs OnUpdate; false when there is none.
+    bool Update();
+    // Runs OnExecute (exceptions go to the application); false when there is none.
+    bool Execute();
+
+private:
+    friend class ActionList;
+    void refreshIcon();
+
+    ActionList* m_list = nullptr;
+    int m_imageIndex = -1;
+};
+
+class ActionList : public QObject {
+    Q_OBJECT
+public:
+    explicit ActionList(QObject* owner = nullptr);
+
+    QList<Action*> Actions() const;
+    int ActionCount() const { return static_cast<int>(Actions().size()); }
+    Action* Find(const QString& name) const; // ignoring case
+    // Runs every action's update (as the VCL does on idle).
+    void UpdateAll();
+
+    ImageList* Images() const { return m_images; }
+    void SetImages(ImageList* images);
+
+signals:
+    void actionsChanged();
+
+private:
+    friend class Action;
+    QList<QPointer<Action>> m_actions;
+    ImageList* m_images = nullptr;
+};
+
+class MenuItem : public QAction {
+    Q_OBJECT
+public:
+    explicit MenuItem(QObject* owner = nullptr);
+
+    QString Caption() const { return text(); }
+    void SetCaption(const QString& caption); // "-": a separator
+
+    Action* GetAction() const { return m_action; }
+    void SetAction(Action* action);
+
+    // Sub-items (created on first Add/Insert).
+    int Count() const;
+    MenuItem* Items(int index) const;
+    int IndexOf(const MenuItem* item) const;
+    void Add(MenuItem* item);
+    void Insert(int index, MenuItem* item);
+    void Remove(MenuItem* item);
+    // Frees every sub-item.
+    void Clear();
+    QMenu* SubMenu() const { return menu<QMenu*>(); }
+    // The item holding this one, or null.
+    MenuItem* Parent() const;
+
+    Event<void(QObject* Sender)> OnClick;
+    // As the user choosing the item.
+    void Click();
+
+    // Updates the actions of the sub-items (before the sub-menu shows).
+    void UpdateItems();
+
+private:
+    QMenu* ensureMenu();
+    void followAction();
+
+    QPointer<Action> m_action;
+    QMetaObject::Connection m_actionChanged;
+};
+
+class PopupMenu : public QMenu {
+    Q_OBJECT
+public:
+    explicit PopupMenu(QObject* owner = nullptr);
+
+    // The root item: its sub-items are the popup's entries.
+    MenuItem* Items() const { return m_root; }
+    bool AutoPopup = true;
+
+    Event<void(QObject* Sender)> OnPopup;
+    // Shows the menu at a screen point (returns when it closes).
+    void Popup(int x, int y);
+
+private:
+    MenuItem* m_root;
+};
+
+// The item of that name anywhere below root (depth first), or null.
+MenuItem* findMenuItem(const MenuItem* root, const QString& name);
+
+} // namespace vcl

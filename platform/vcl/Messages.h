@@ -1,0 +1,76 @@
+#pragma once
+// Window messages over Qt events. A control's window procedure is a
+// single-slot event that can be taken over (keep, replace, call, restore);
+// the default procedure lets Qt handle the event. A thread-wide message hook
+// sees activation, dialog initialization and caption changes of every window.
+#include "Event.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class QEvent;
+class QWidget;
+
+namespace vcl {
+
+constexpr unsigned WM_ACTIVATE = 0x0006;
+constexpr unsigned WM_SETFOCUS = 0x0007;
+constexpr unsigned WM_SETTEXT = 0x000C;
+constexpr unsigned WM_PAINT = 0x000F;
+constexpr unsigned WM_KEYDOWN = 0x0100;
+constexpr unsigned WM_INITDIALOG = 0x0110;
+constexpr unsigned WM_COMMAND = 0x0111;
+constexpr unsigned WM_USER = 0x0400;
+// The key-down notification the VCL forwards to a focused control.
+constexpr unsigned CN_KEYDOWN = 0xBD00;
+constexpr std::intptr_t WA_INACTIVE = 0, WA_ACTIVE = 1;
+
+struct Message {
+    unsigned Msg = 0;
+    std::intptr_t WParam = 0; // CN_KEYDOWN: the virtual-key code; WM_ACTIVATE: WA_*
+    std::intptr_t LParam = 0; // CN_KEYDOWN: the shift bits of the VCL shortcut encoding
+    std::intptr_t Result = 0;
+    QString Text;             // CN_KEYDOWN: the key's text; WM_SETTEXT: the new caption
+    QEvent* Event = nullptr;  // the Qt event behind the message, when there is one
+};
+
+// The window procedure of one control (created on first use, owned by it).
+class WindowProcedure : public QObject {
+    Q_OBJECT
+public:
+    using Proc = Event<void(Message&)>::Handler;
+
+    // The control's procedure; messages go through WindowProc, which starts
+    // as DefaultHandler.
+    static WindowProcedure& of(QWidget* control);
+
+    Event<void(Message&)> WindowProc;
+    // The control handles the message as it would without any hook.
+    Proc DefaultHandler() const;
+
+    QWidget* control() const { return m_control; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit WindowProcedure(QWidget* control);
+    void defaultHandle(Message& message);
+
+    QWidget* m_control;
+    QEvent* m_passing = nullptr; // the event the default handler is delivering
+};
+
+// Sends a message to a control through its window procedure; CN_KEYDOWN
+// becomes a key press carrying the virtual key, shift bits and text.
+std::intptr_t perform(QWidget* control, Message message);
+
+// Thread-wide hook: called for WM_ACTIVATE, WM_INITDIALOG and WM_SETTEXT of
+// every window, before the window handles them. A dialog's first showing
+// sends WM_INITDIALOG, then WM_SETTEXT with its caption.
+using MessageHook = std::function<void(QWidget* window, Message& message)>;
+int addMessageHook(MessageHook hook);
+void removeMessageHook(int id);
+
+} // namespace vcl
