@@ -1,0 +1,1443 @@
+// The engine's store: one SQLite file in the data folder. Physical items
+// (projects and files) are linked into projects; a shared file has several
+// links, a project exactly one. Versions keep their content as zstd blobs
+// keyed by a hash of the raw bytes, so equal contents are stored once.
+#include "vssengine.h"
+#include "EngineUtil.h"
+#include "Sqlite.h"
+
+#include <sodium.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vss {
+
+namespace {
+
+constexpr std::int64_t RootId = 1;
+constexpr std::size_t MaxPasswordLength = 31;
+constexpr std::size_t MaxLabelLength = 31;
+constexpr std::size_t MaxUserNameLength = 31;
+constexpr char StoreFileName[] = "srcsafe.db";
+constexpr char LogOnFailed[] = "Invalid SourceSafe user name or password";
+
+constexpr std::int32_t ReplaceMask = VSSFLAG_REPASK | VSSFLAG_REPREPLACE | VSSFLAG_REPSKIP | VSSFLAG_REPMERGE;
+constexpr std::int32_t TimeMask = VSSFLAG_TIMEMOD;  // 8 and 12 both carry this bit
+constexpr std::int32_t DeleteMask = VSSFLAG_DELYES;
+constexpr std::int32_t BinaryMask = VSSFLAG_BINTEXT;
+constexpr std::int32_t UpdateMask = VSSFLAG_UPDUNCH;
+
+const char* const Schema = R"sql(
+CREATE TABLE IF NOT EXISTS users(
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, hash TEXT NOT NULL,
+  current_project TEXT NOT NULL DEFAULT '$/');
+CREATE TABLE IF NOT EXISTS items(id INTEGER PRIMARY KEY, type INTEGER NOT NULL, binary INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS links(
+  id INTEGER PRIMARY KEY, parent INTEGER NOT NULL REFERENCES items(id), child INTEGER NOT NULL REFERENCES items(id),
+  name TEXT NOT NULL COLLATE NOCASE, deleted INTEGER NOT NULL DEFAULT 0, pinned INTEGER NOT NULL DEFAULT 0);
+CREATE INDEX IF NOT EXISTS links_parent ON links(parent, name);
+CREATE INDEX IF NOT EXISTS links_child ON links(child);
+CREATE TABLE IF NOT EXISTS blobs(hash TEXT PRIMARY KEY, size INTEGER NOT NULL, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS versions(
+  id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
+  user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
+  label TEXT NOT NULL DEFAULT '', label_comment TEXT NOT NULL DEFAULT '', blob TEXT REFERENCES blobs(hash),
+  UNIQUE(item, number));
+CREATE TABLE IF NOT EXISTS checkouts(
+  id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), user TEXT NOT NULL COLLATE NOCASE,
+  machine TEXT NOT NULL, local TEXT NOT NULL, project TEXT NOT NULL, version INTEGER NOT NULL,
+  time INTEGER NOT NULL, comment TEXT NOT NULL, exclusive INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS workfolds(
+  user TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, key INTEGER NOT NULL, folder TEXT NOT NULL,
+  PRIMARY KEY(user, kind, key));
+)sql";
+
+// Working folders are kept for a project (its item) or a file (its link).
+enum WorkfoldKind { ProjectFolder = 0, FileFolder = 1 };
+
+std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string hashPassword(const std::string& password)
+{
+    char hash[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(hash, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw VSSError(VSS_E_FAIL, "Out of memory while storing the password");
+    return hash;
+}
+
+void initSodium()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (sodium_init() < 0)
+            throw VSSError(VSS_E_FAIL, "The password library could not be initialized");
+    });
+}
+
+std::string blobHash(const Bytes& content)
+{
+    unsigned char digest[32];
+    crypto_generichash(digest, sizeof digest, content.data(), content.size(), nullptr, 0);
+    static const char hex[] = "0123456789abcdef";
+    std::string text;
+    for (unsigned char b : digest) {
+        text += hex[b >> 4];
+        text += hex[b & 15];
+    }
+    return text;
+}
+
+std::string formatTime(std::int64_t time, const char* format)
+{
+    const std::time_t t = static_cast<std::time_t>(time);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buffer[64];
+    std::strftime(buffer, sizeof buffer, format, &local);
+    return buffer;
+}
+
+std::string childSpec(const std::string& parentSpec, const std::string& name)
+{
+    return parentSpec == "$/" ? "$/" + name : parentSpec + "/" + name;
+}
+
+std::string parentSpecOf(const std::string& spec)
+{
+    const auto slash = spec.rfind('/');
+    return slash <= 1 ? std::string("$/") : spec.substr(0, slash);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string fileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void checkName(const std::string& name)
+{
+    if (!isValidItemName(name))
+        throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid SourceSafe name");
+}
+
+bool isInside(const fs::path& child, const fs::path& folder)
+{
+    auto c = child.lexically_normal().string();
+    auto f = folder.lexically_normal().string();
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    while (c.size() > 1 && c.back() == '/')
+        c.pop_back();
+    return c == f || (c.size() > f.size() && c.compare(0, f.size(), f) == 0 && c[f.size()] == '/');
+}
+
+} // namespace
+
+struct Database::Impl {
+    std::string iniPath;
+    IniFile ini;
+    std::string dataFolder;
+    std::unique_ptr<sqlite::Database> db;
+    std::string user;
+    bool loggedOn = false;
+    std::string machine;
+    std::string backupExtension = ".org";
+
+    sqlite::Database& store() { return *db; }
+
+    void requireUser() const
+    {
+        if (!loggedOn)
+            throw VSSError(VSS_E_NOT_OPEN, "The SourceSafe database has not been opened");
+    }
+
+    // ----- items -----
+    Item root() const
+    {
+        Item item;
+        item.id = RootId;
+        item.spec = "$/";
+        item.name = "$";
+        item.type = ItemType::Project;
+        return item;
+    }
+
+    Item fromRow(const Item& parent, sqlite::Statement& row) const
+    {
+        // Columns: link, child, name, deleted, pinned, type, binary
+        Item item;
+        item.link = row.int64(0);
+        item.id = row.int64(1);
+        item.name = row.text(2);
+        item.deleted = parent.deleted || row.integer(3) != 0;
+        item.pinnedVersion = row.integer(4);
+        item.type = static_cast<ItemType>(row.integer(5));
+        item.binary = row.integer(6) != 0;
+        item.parentId = parent.id;
+        item.spec = childSpec(parent.spec, item.name);
+        return item;
+    }
+
+    static constexpr const char* LinkColumns =
+        "SELECT l.id, l.child, l.name, l.deleted, l.pinned, i.type, i.binary FROM links l JOIN items i ON i.id = l.child ";
+
+    std::optional<Item> child(const Item& parent, const std::string& name, bool includeDeleted) const
+    {
+        auto q = db->prepare(std::string(LinkColumns) + "WHERE l.parent = ? AND l.name = ? " +
+                             (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.deleted, l.id LIMIT 1");
+        q.bind(1, parent.id).bind(2, name);
+        if (!q.step())
+            return std::nullopt;
+        Item item = fromRow(parent, q);
+        if (!includeDeleted && item.deleted)
+            return std::nullopt;
+        return item;
+    }
+
+    std::vector<Item> children(const Item& parent, bool includeDeleted) const
+    {
+        auto q = db->prepare(std::string(LinkColumns) + "WHERE l.parent = ? " +
+                             (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.name COLLATE NOCASE, l.id");
+        q.bind(1, parent.id);
+        std::vector<Item> items;
+        while (q.step())
+            items.push_back(fromRow(parent, q));
+        return items;
+    }
+
+    std::string absoluteSpec(const std::string& spec) const
+    {
+        if (!spec.empty() && spec[0] == '$')
+            return spec;
+        std::string current = "$/";
+        if (loggedOn) {
+            auto q = db->prepare("SELECT current_project FROM users WHERE name = ?");
+            q.bind(1, user);
+            if (q.step())
+                current = q.text(0);
+        }
+        return childSpec(current, spec);
+    }
+
+    // The items along a path, the root first.
+    std::optional<std::vector<Item>> walk(const std::string& spec, bool includeDeleted) const
+    {
+        const std::string full = absoluteSpec(spec);
+        if (full.empty() || full[0] != '$' || (full.size() > 1 && full[1] != '/'))
+            return std::nullopt;
+        std::vector<Item> path{root()};
+        std::size_t pos = 1;
+        while (pos < full.size()) {
+            while (pos < full.size() && full[pos] == '/')
+                ++pos;
+            if (pos >= full.size())
+                break;
+            auto end = full.find('/', pos);
+            const std::string name = full.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+            pos = end == std::string::npos ? full.size() : end;
+            if (!path.back().isProject())
+                return std::nullopt;
+            auto next = child(path.back(), name, includeDeleted);
+            if (!next)
+                return std::nullopt;
+            path.push_back(*next);
+        }
+        return path;
+    }
+
+    Item refresh(const Item& item) const
+    {
+        if (item.isRoot())
+            return root();
+        auto path = walk(parentSpecOf(item.spec), true);
+        if (path) {
+            auto q = db->prepare(std::string(LinkColumns) + "WHERE l.id = ?");
+            q.bind(1, item.link);
+            if (q.step() && path->back().id == item.parentId) {
+                Item fresh = fromRow(path->back(), q);
+                fresh.atVersion = item.atVersion;
+                return fresh;
+            }
+        }
+        throw VSSError(VSS_E_DESTROYED, "The item " + item.spec + " no longer exists");
+    }
+
+    std::optional<Item> parentOf(const Item& item) const
+    {
+        if (item.isRoot())
+            return std::nullopt;
+        auto path = walk(parentSpecOf(item.spec), true);
+        if (!path)
+            return std::nullopt;
+        return path->back();
+    }
+
+    // The spec of a project by its physical id (projects have one link).
+    std::optional<Item> projectById(std::int64_t id) const
+    {
+        std::vector<std::string> names;
+        std::int64_t current = id;
+        while (current != RootId) {
+            auto q = db->prepare("SELECT parent, name FROM links WHERE child = ? LIMIT 1");
+            q.bind(1, current);
+            if (!q.step())
+                return std::nullopt;
+            names.push_back(q.text(1));
+            current = q.int64(0);
+        }
+        std::string spec = "$/";
+        for (auto it = names.rbegin(); it != names.rend(); ++it)
+            spec = childSpec(spec, *it);
+        auto path = walk(spec, true);
+        if (!path)
+            return std::nullopt;
+        return path->back();
+    }
+
+    // ----- versions and blobs -----
+    int latestNumber(std::int64_t itemId) const
+    {
+        auto q = db->prepare("SELECT COALESCE(MAX(number), 0) FROM versions WHERE item = ?");
+        q.bind(1, itemId);
+        q.step();
+        return q.integer(0);
+    }
+
+    int versionOf(const Item& item) const
+    {
+        if (item.atVersion > 0)
+            return item.atVersion;
+        if (item.pinnedVersion > 0)
+            return item.pinnedVersion;
+        return latestNumber(item.id);
+    }
+
+    std::string storeBlob(const Bytes& content)
+    {
+        const std::string hash = blobHash(content);
+        auto exists = db->prepare("SELECT 1 FROM blobs WHERE hash = ?");
+        exists.bind(1, hash);
+        if (exists.step())
+            return hash;
+        Bytes packed(ZSTD_compressBound(content.size()));
+        const std::size_t size = ZSTD_compress(packed.data(), packed.size(), content.data(), content.size(), 3);
+        if (ZSTD_isError(size))
+            throw VSSError(VSS_E_DATABASE, "The file content could not be compressed");
+        auto insert = db->prepare("INSERT INTO blobs(hash, size, data) VALUES(?, ?, ?)");
+        insert.bind(1, hash).bind(2, static_cast<std::int64_t>(content.size())).bindBlob(3, packed.data(), size);
+        insert.run();
+        return hash;
+    }
+
+    Bytes loadBlob(const std::string& hash) const
+    {
+        auto q = db->prepare("SELECT size, data FROM blobs WHERE hash = ?");
+        q.bind(1, hash);
+        if (!q.step())
+            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: missing file content");
+        Bytes content(static_cast<std::size_t>(q.int64(0)));
+        const Bytes packed = q.blob(1);
+        const std::size_t size = ZSTD_decompress(content.data(), content.size(), packed.data(), packed.size());
+        if (ZSTD_isError(size) || size != content.size())
+            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: unreadable file content");
+        return content;
+    }
+
+    std::string blobAt(std::int64_t itemId, int number) const
+    {
+        auto q = db->prepare("SELECT blob FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
+                             "ORDER BY number DESC LIMIT 1");
+        q.bind(1, itemId).bind(2, number);
+        if (!q.step())
+            throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " not found");
+        return q.text(0);
+    }
+
+    int addVersion(std::int64_t itemId, const std::string& action, const std::string& comment,
+                   const std::optional<std::string>& blob, const std::string& label = {},
+                   const std::string& labelComment = {})
+    {
+        const int number = latestNumber(itemId) + 1;
+        auto q = db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
+                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        q.bind(1, itemId).bind(2, number).bind(3, user).bind(4, now()).bind(5, action).bind(6, comment);
+        q.bind(7, label).bind(8, labelComment);
+        if (blob)
+            q.bind(9, *blob);
+        else
+            q.bindNull(9);
+        q.run();
+        return number;
+    }
+
+    bool usesKeywords(const Item& file) const
+    {
+        if (file.binary)
+            return false;
+        for (const auto& mask : ini.keywordMasks())
+            if (matchesMask(file.name, mask))
+                return true;
+        return false;
+    }
+
+    // The text as stored: keyword files keep their keywords unexpanded.
+    Bytes storedForm(const Item& file, const Bytes& local) const
+    {
+        return usesKeywords(file) ? bytesOf(collapseKeywords(textOf(local))) : local;
+    }
+
+    Bytes expanded(const Item& file, int number) const
+    {
+        Bytes raw = loadBlob(blobAt(file.id, number));
+        if (!usesKeywords(file))
+            return raw;
+        auto q = db->prepare("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
+        q.bind(1, file.id).bind(2, number);
+        KeywordContext context;
+        context.archive = file.spec;
+        context.revision = std::to_string(number);
+        if (q.step()) {
+            context.author = q.text(0);
+            context.date = formatTime(q.int64(1), "%d.%m.%y %H:%M");
+            context.modtime = context.date;
+            context.justDate = formatTime(q.int64(1), "%d.%m.%y");
+            context.history = "Version " + context.revision + " " + context.date + " " + context.author +
+                              (q.text(2).empty() ? "" : " " + q.text(2));
+        }
+        return bytesOf(expandKeywords(textOf(raw), context));
+    }
+
+    std::int64_t versionTime(std::int64_t itemId, int number) const
+    {
+        auto q = db->prepare("SELECT time FROM versions WHERE item = ? AND number = ?");
+        q.bind(1, itemId).bind(2, number);
+        return q.step() ? q.int64(0) : 0;
+    }
+
+    // ----- check-outs -----
+    std::vector<Checkout> checkouts(std::int64_t itemId) const
+    {
+        auto q = db->prepare("SELECT user, machine, local, project, comment, version, time, exclusive "
+                             "FROM checkouts WHERE item = ? ORDER BY id");
+        q.bind(1, itemId);
+        std::vector<Checkout> list;
+        while (q.step()) {
+            Checkout c;
+            c.user = q.text(0);
+            c.machine = q.text(1);
+            c.localPath = q.text(2);
+            c.project = q.text(3);
+            c.comment = q.text(4);
+            c.version = q.integer(5);
+            c.time = q.int64(6);
+            c.exclusive = q.integer(7) != 0;
+            list.push_back(c);
+        }
+        return list;
+    }
+
+    std::optional<Checkout> myCheckout(std::int64_t itemId) const
+    {
+        for (const auto& c : checkouts(itemId))
+            if (equalsNoCase(c.user, user))
+                return c;
+        return std::nullopt;
+    }
+
+    // ----- working folders -----
+    std::optional<std::string> ownFolder(const Item& item) const
+    {
+        auto q = db->prepare("SELECT folder FROM workfolds WHERE user = ? AND kind = ? AND key = ?");
+        q.bind(1, user).bind(2, item.isProject() ? ProjectFolder : FileFolder).bind(3, item.isProject() ? item.id : item.link);
+        if (q.step())
+            return q.text(0);
+        return std::nullopt;
+    }
+
+    // ----- local files -----
+    // Decides what to do with an existing writeable local file that differs
+    // from Wanted; false means keep it as it is.
+    bool mayReplace(const std::string& local, const Bytes& wanted, std::int32_t flags, Bytes* merged,
+                    const Item& file, const std::optional<int>& base) const
+    {
+        if (!fileExists(local) || !isWriteable(local))
+            return true;
+        const Bytes current = readFile(local);
+        if (current == wanted)
+            return true;
+        switch (flags & ReplaceMask) {
+        case VSSFLAG_REPREPLACE:
+            return true;
+        case VSSFLAG_REPSKIP:
+            return false;
+        case VSSFLAG_REPMERGE: {
+            if (file.binary || isBinaryContent(current) || isBinaryContent(wanted))
+                throw VSSError(VSS_E_BINARY_MERGE, "Binary file " + local + " cannot be merged");
+            const Bytes baseText = base ? expanded(file, *base) : wanted;
+            MergeResult result = mergeText(textOf(baseText), textOf(wanted), textOf(current));
+            if (merged)
+                *merged = bytesOf(result.text);
+            return true;
+        }
+        default:
+            throw VSSError(VSS_E_WRITEABLE, "The file " + local + " is writeable");
+        }
+    }
+
+    void writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
+                    std::int64_t checkinTime)
+    {
+        const std::int64_t time = (flags & TimeMask) ? checkinTime : 0;
+        writeFileAtomic(local, content, readOnly, time);
+    }
+
+    void getFile(const Item& file, const std::string& local, std::int32_t flags)
+    {
+        const int number = versionOf(file);
+        Bytes content = expanded(file, number);
+        std::optional<int> base;
+        if (auto mine = myCheckout(file.id))
+            base = mine->version;
+        Bytes merged;
+        if (!mayReplace(local, content, flags, &merged, file, base))
+            return;
+        if (!merged.empty())
+            content = merged;
+        writeLocal(local, content, !(flags & VSSFLAG_USERRONO), flags, versionTime(file.id, number));
+    }
+
+    void getProject(const Item& project, const std::string& folder, std::int32_t flags)
+    {
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) == 0) {
+            if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
+                throw VSSError(VSS_E_FILE, "The folder " + folder + " is not a folder");
+        } else if (::mkdir(folder.c_str(), 0755) != 0) {
+            throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created: " + std::strerror(errno));
+        }
+        for (const Item& item : children(project, false)) {
+            // Stored names were checked when they were made; check again so a
+            // damaged store can never write outside the target folder.
+            checkName(item.name);
+            const std::string target = joinPath(folder, item.name);
+            if (item.isProject()) {
+                if (flags & VSSFLAG_RECURSYES)
+                    getProject(item, target, flags);
+                continue;
+            }
+            if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+                ::unlink(target.c_str()); // replace the link itself, never its target
+            getFile(item, target, flags);
+        }
+    }
+
+    void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type)
+    {
+        if (type == static_cast<int>(ItemType::Project)) {
+            auto q = db->prepare("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child WHERE l.parent = ?");
+            q.bind(1, itemId);
+            std::vector<std::tuple<std::int64_t, std::int64_t, int>> below;
+            while (q.step())
+                below.emplace_back(q.int64(0), q.int64(1), q.integer(2));
+            for (auto [l, i, t] : below)
+                destroySubtree(l, i, t);
+        }
+        db->prepare("DELETE FROM links WHERE id = ?").bind(1, linkId).run();
+        db->prepare("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, FileFolder).bind(2, linkId).run();
+        auto left = db->prepare("SELECT COUNT(*) FROM links WHERE child = ?");
+        left.bind(1, itemId);
+        left.step();
+        if (left.integer(0) == 0) {
+            db->prepare("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
+            db->prepare("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
+            db->prepare("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
+            db->prepare("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
+        }
+    }
+
+    void requireLiveNameFree(const Item& project, const std::string& name) const
+    {
+        if (child(project, name, false))
+            throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(project.spec, name) + " already exists");
+    }
+
+    std::int64_t insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned)
+    {
+        auto q = db->prepare("INSERT INTO links(parent, child, name, pinned) VALUES(?, ?, ?, ?)");
+        q.bind(1, parent).bind(2, child).bind(3, name).bind(4, pinned);
+        q.run();
+        return db->lastInsertRowId();
+    }
+
+    std::int64_t insertItem(ItemType type, bool binary)
+    {
+        auto q = db->prepare("INSERT INTO items(type, binary) VALUES(?, ?)");
+        q.bind(1, static_cast<int>(type)).bind(2, binary ? 1 : 0);
+        q.run();
+        return db->lastInsertRowId();
+    }
+};
+
+// ----- creation and opening -----
+
+std::string Database::findIni(const std::string& folderOrIni)
+{
+    std::error_code ec;
+    if (fs::is_regular_file(folderOrIni, ec))
+        return folderOrIni;
+    fs::path folder = folderOrIni;
+    std::string wanted = "srcsafe.ini";
+    if (!fs::is_directory(folder, ec)) {
+        wanted = toLower(folder.filename().string());
+        folder = folder.parent_path();
+        if (folder.empty() || !fs::is_directory(folder, ec))
+            return {};
+    }
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (toLower(entry.path().filename().string()) == wanted && entry.is_regular_file(ec))
+            return entry.path().string();
+    return {};
+}
+
+std::string Database::create(const std::string& folder)
+{
+    initSodium();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created");
+    if (!findIni(folder).empty() && fs::is_directory(folder, ec))
+        throw VSSError(VSS_E_EXISTS, "A SourceSafe database already exists in " + folder);
+    const std::string data = joinPath(folder, "data");
+    fs::create_directories(data, ec);
+    if (ec)
+        throw VSSError(VSS_E_FILE, "The folder " + data + " could not be created: " + ec.message());
+    {
+        sqlite::Database db(joinPath(data, StoreFileName));
+        sqlite::Transaction tx(db);
+        db.exec(Schema);
+        db.prepare("INSERT INTO items(id, type) VALUES(?, ?)").bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
+        db.prepare("INSERT INTO versions(item, number, user, time, action) VALUES(?, 1, 'Admin', ?, 'Created')")
+            .bind(1, RootId).bind(2, now()).run();
+        db.prepare("INSERT INTO users(name, hash) VALUES('Admin', ?)").bind(1, hashPassword("")).run();
+        tx.commit();
+    }
+    const std::string ini = joinPath(folder, "SrcSafe.ini");
+    const std::string text = "; The SourceSafe database.\nData_Path = data\nMultiple_Checkouts = No\n";
+    writeFileAtomic(ini, bytesOf(text), false, 0);
+    return ini;
+}
+
+Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
+{
+    initSodium();
+    d->iniPath = findIni(iniPath);
+    if (d->iniPath.empty())
+        throw VSSError(VSS_E_DATABASE, "File " + iniPath + " not found");
+    d->ini = IniFile::read(d->iniPath);
+    const fs::path folder = fs::absolute(fs::path(d->iniPath)).parent_path();
+    fs::path data = d->ini.value("Data_Path").value_or("data");
+    if (data.is_relative())
+        data = folder / data;
+    std::error_code ec;
+    const fs::path realData = fs::weakly_canonical(data, ec);
+    const fs::path realFolder = fs::weakly_canonical(folder, ec);
+    if (!isInside(realData, realFolder) || realData.lexically_normal() == realFolder.lexically_normal())
+        throw VSSError(VSS_E_DATABASE, "The data folder " + data.string() + " lies outside the database folder");
+    d->dataFolder = realData.string();
+    const std::string store = joinPath(d->dataFolder, StoreFileName);
+    if (!fileExists(store))
+        throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " is missing");
+    try {
+        d->db = std::make_unique<sqlite::Database>(store, sqlite::Database::Mode::ReadWrite);
+        d->db->exec("SELECT COUNT(*) FROM items");
+    } catch (const sqlite::Error& e) {
+        throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
+    }
+    char host[256] = {};
+    ::gethostname(host, sizeof host - 1);
+    d->machine = host;
+}
+
+Database::~Database() = default;
+
+void Database::logOn(const std::string& user, const std::string& password)
+{
+    if (password.size() > MaxPasswordLength)
+        throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+    // A dummy hash keeps an unknown user as slow as a wrong password.
+    static const std::string dummy = hashPassword("unknown user");
+    auto q = d->db->prepare("SELECT name, hash FROM users WHERE name = ?");
+    q.bind(1, user);
+    const bool known = q.step();
+    const std::string hash = known ? q.text(1) : dummy;
+    const bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+    if (!known || !match)
+        throw VSSError(VSS_E_LOGON_FAILED, LogOnFailed);
+    d->user = q.text(0);
+    d->loggedOn = true;
+}
+
+bool Database::loggedOn() const { return d->loggedOn; }
+const std::string& Database::userName() const { return d->user; }
+const std::string& Database::iniPath() const { return d->iniPath; }
+std::string Database::folder() const { return fs::absolute(fs::path(d->iniPath)).parent_path().string(); }
+std::string Database::dataFolder() const { return d->dataFolder; }
+const IniFile& Database::ini() const { return d->ini; }
+void Database::reloadIni() { d->ini = IniFile::read(d->iniPath); }
+void Database::setMachine(const std::string& machine) { d->machine = machine; }
+void Database::setMergeBackupExtension(const std::string& extension)
+{
+    d->backupExtension = extension.empty() || extension[0] == '.' ? extension : "." + extension;
+}
+
+// ----- users and options -----
+
+void Database::addUser(const std::string& name, const std::string& password)
+{
+    if (!isValidItemName(name) || name.size() > MaxUserNameLength || name.find(',') != std::string::npos)
+        throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid user name");
+    if (password.size() > MaxPasswordLength)
+        throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+    const std::string hash = hashPassword(password);
+    sqlite::Transaction tx(*d->db);
+    auto exists = d->db->prepare("SELECT 1 FROM users WHERE name = ?");
+    exists.bind(1, name);
+    if (exists.step())
+        throw VSSError(VSS_E_EXISTS, "User " + name + " already exists");
+    d->db->prepare("INSERT INTO users(name, hash) VALUES(?, ?)").bind(1, name).bind(2, hash).run();
+    tx.commit();
+}
+
+void Database::deleteUser(const std::string& name)
+{
+    if (equalsNoCase(name, "Admin"))
+        throw VSSError(VSS_E_INVALIDARG, "The Admin user cannot be deleted");
+    sqlite::Transaction tx(*d->db);
+    d->db->prepare("DELETE FROM users WHERE name = ?").bind(1, name).run();
+    if (d->db->changes() == 0)
+        throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
+    d->db->prepare("DELETE FROM workfolds WHERE user = ?").bind(1, name).run();
+    tx.commit();
+}
+
+void Database::setPassword(const std::string& name, const std::string& password)
+{
+    if (password.size() > MaxPasswordLength)
+        throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+    const std::string hash = hashPassword(password);
+    sqlite::Transaction tx(*d->db);
+    d->db->prepare("UPDATE users SET hash = ? WHERE name = ?").bind(1, hash).bind(2, name).run();
+    if (d->db->changes() == 0)
+        throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
+    tx.commit();
+}
+
+std::vector<std::string> Database::users() const
+{
+    auto q = d->db->prepare("SELECT name FROM users ORDER BY name COLLATE NOCASE");
+    std::vector<std::string> names;
+    while (q.step())
+        names.push_back(q.text(0));
+    return names;
+}
+
+void Database::setIniOption(const std::string& key, const std::string& value)
+{
+    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key[0] == '#' || key[0] == ';'
+        || value.find_first_of("\r\n") != std::string::npos)
+        throw VSSError(VSS_E_INVALIDARG, "Invalid option " + key);
+    if (equalsNoCase(key, "Data_Path"))
+        throw VSSError(VSS_E_INVALIDARG, "Data_Path cannot be changed");
+    IniFile::setValue(d->iniPath, key, value);
+    reloadIni();
+}
+
+std::string Database::currentProject() const
+{
+    if (!d->loggedOn)
+        return "$/";
+    auto q = d->db->prepare("SELECT current_project FROM users WHERE name = ?");
+    q.bind(1, d->user);
+    return q.step() ? q.text(0) : std::string("$/");
+}
+
+void Database::setCurrentProject(const std::string& spec)
+{
+    d->requireUser();
+    const Item project = item(spec, false);
+    if (!project.isProject())
+        throw VSSError(VSS_E_INVALIDARG, project.spec + " is not a project");
+    sqlite::Transaction tx(*d->db);
+    d->db->prepare("UPDATE users SET current_project = ? WHERE name = ?").bind(1, project.spec).bind(2, d->user).run();
+    tx.commit();
+}
+
+// ----- look-ups -----
+
+std::optional<Item> Database::find(const std::string& spec, bool includeDeleted) const
+{
+    auto path = d->walk(spec, includeDeleted);
+    if (!path)
+        return std::nullopt;
+    return path->back();
+}
+
+Item Database::item(const std::string& spec, bool includeDeleted) const
+{
+    if (auto found = find(spec, includeDeleted))
+        return *found;
+    throw VSSError(VSS_E_NOT_FOUND, d->absoluteSpec(spec) + " is not an existing filename or project");
+}
+
+Item Database::refresh(const Item& item) const { return d->refresh(item); }
+std::optional<Item> Database::parent(const Item& item) const { return d->parentOf(d->refresh(item)); }
+
+std::vector<Item> Database::children(const Item& project, bool includeDeleted) const
+{
+    const Item fresh = d->refresh(project);
+    if (!fresh.isProject())
+        return {};
+    return d->children(fresh, includeDeleted);
+}
+
+std::vector<Item> Database::links(const Item& file) const
+{
+    const Item fresh = d->refresh(file);
+    std::vector<Item> result;
+    if (!fresh.isProject()) {
+        auto q = d->db->prepare("SELECT parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
+        q.bind(1, fresh.id);
+        std::vector<std::int64_t> parents;
+        while (q.step())
+            parents.push_back(q.int64(0));
+        for (auto id : parents)
+            if (auto project = d->projectById(id); project && !project->deleted)
+                result.push_back(*project);
+    } else if (auto project = d->parentOf(fresh)) {
+        result.push_back(*project);
+    }
+    return result;
+}
+
+int Database::versionNumber(const Item& item) const { return d->versionOf(item); }
+
+Item Database::atVersion(const Item& item, int number) const
+{
+    Item fresh = d->refresh(item);
+    if (number < 1 || number > d->latestNumber(fresh.id))
+        throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " of " + fresh.spec + " not found");
+    fresh.atVersion = number;
+    return fresh;
+}
+
+Item Database::atLabel(const Item& item, const std::string& label) const
+{
+    Item fresh = d->refresh(item);
+    auto own = d->db->prepare("SELECT number FROM versions WHERE item = ? AND label = ? ORDER BY number DESC LIMIT 1");
+    own.bind(1, fresh.id).bind(2, label);
+    if (own.step()) {
+        fresh.atVersion = own.integer(0);
+        return fresh;
+    }
+    // A label of a project above stands for the version current when it was made.
+    auto path = d->walk(parentSpecOf(fresh.spec), true);
+    if (!fresh.isRoot() && path) {
+        for (auto it = path->rbegin(); it != path->rend(); ++it) {
+            auto q = d->db->prepare("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
+            q.bind(1, it->id).bind(2, label);
+            if (!q.step())
+                continue;
+            auto at = d->db->prepare("SELECT MAX(number) FROM versions WHERE item = ? AND id < ?");
+            at.bind(1, fresh.id).bind(2, q.int64(0));
+            if (at.step() && !at.isNull(0)) {
+                fresh.atVersion = at.integer(0);
+                return fresh;
+            }
+        }
+    }
+    throw VSSError(VSS_E_NOT_FOUND, "Version not found: label " + label);
+}
+
+// ----- items and content -----
+
+Item Database::addFileContent(const Item& project, const std::string& name, const Bytes& content, bool binary,
+                              const std::string& comment)
+{
+    d->requireUser();
+    checkName(name);
+    const Item parent = d->refresh(project);
+    if (!parent.isProject() || parent.deleted)
+        throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
+    sqlite::Transaction tx(*d->db);
+    d->requireLiveNameFree(parent, name);
+    Item file;
+    file.id = d->insertItem(ItemType::File, binary);
+    file.link = d->insertLink(parent.id, file.id, name, 0);
+    file.parentId = parent.id;
+    file.name = name;
+    file.spec = childSpec(parent.spec, name);
+    file.binary = binary;
+    d->addVersion(file.id, "Created", comment, d->storeBlob(d->storedForm(file, content)));
+    d->addVersion(parent.id, "Added " + name, comment, std::nullopt);
+    tx.commit();
+    return file;
+}
+
+Item Database::addFile(const Item& project, const std::string& localPath, const std::string& comment,
+                       std::int32_t flags)
+{
+    const Bytes content = readFile(localPath);
+    bool binary = isBinaryContent(content);
+    if ((flags & BinaryMask) == VSSFLAG_BINBINARY)
+        binary = true;
+    else if ((flags & BinaryMask) == VSSFLAG_BINTEXT)
+        binary = false;
+    Item file = addFileContent(project, fileNameOf(localPath), content, binary, comment);
+    if (flags & VSSFLAG_KEEPYES) {
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
+                       "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
+            .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
+            .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
+        tx.commit();
+    } else if ((flags & DeleteMask) == VSSFLAG_DELYES) {
+        ::unlink(localPath.c_str());
+    } else {
+        setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
+    }
+    return file;
+}
+
+Item Database::newProject(const Item& parent, const std::string& name, const std::string& comment)
+{
+    d->requireUser();
+    checkName(name);
+    const Item above = d->refresh(parent);
+    if (!above.isProject() || above.deleted)
+        throw VSSError(VSS_E_INVALIDARG, above.spec + " is not an existing project");
+    sqlite::Transaction tx(*d->db);
+    d->requireLiveNameFree(above, name);
+    Item project;
+    project.type = ItemType::Project;
+    project.id = d->insertItem(ItemType::Project, false);
+    project.link = d->insertLink(above.id, project.id, name, 0);
+    project.parentId = above.id;
+    project.name = name;
+    project.spec = childSpec(above.spec, name);
+    d->addVersion(project.id, "Created", comment, std::nullopt);
+    d->addVersion(above.id, "Added " + name, comment, std::nullopt);
+    tx.commit();
+    return project;
+}
+
+Bytes Database::content(const Item& file, int version) const
+{
+    const Item fresh = d->refresh(file);
+    return d->loadBlob(d->blobAt(fresh.id, version > 0 ? version : d->versionOf(file)));
+}
+
+Bytes Database::expandedContent(const Item& file, int version) const
+{
+    const Item fresh = d->refresh(file);
+    return d->expanded(fresh, version > 0 ? version : d->versionOf(file));
+}
+
+void Database::setBinary(const Item& file, bool binary)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    sqlite::Transaction tx(*d->db);
+    d->db->prepare("UPDATE items SET binary = ? WHERE id = ?").bind(1, binary ? 1 : 0).bind(2, fresh.id).run();
+    tx.commit();
+}
+
+void Database::rename(const Item& item, const std::string& newName)
+{
+    d->requireUser();
+    checkName(newName);
+    const Item fresh = d->refresh(item);
+    if (fresh.isRoot())
+        throw VSSError(VSS_E_INVALIDARG, "The root project cannot be renamed");
+    const Item above = *d->parentOf(fresh);
+    sqlite::Transaction tx(*d->db);
+    if (!equalsNoCase(newName, fresh.name))
+        d->requireLiveNameFree(above, newName);
+    d->db->prepare("UPDATE links SET name = ? WHERE id = ?").bind(1, newName).bind(2, fresh.link).run();
+    d->addVersion(above.id, "Renamed " + fresh.name + " to " + newName, "", std::nullopt);
+    tx.commit();
+}
+
+void Database::move(const Item& project, const Item& newParent)
+{
+    d->requireUser();
+    const Item moved = d->refresh(project);
+    const Item target = d->refresh(newParent);
+    if (!moved.isProject() || moved.isRoot() || !target.isProject() || target.deleted)
+        throw VSSError(VSS_E_INVALIDARG, "Only projects can be moved into projects");
+    if (target.spec == moved.spec || startsWithNoCase(target.spec, moved.spec + "/"))
+        throw VSSError(VSS_E_INVALIDARG, "A project cannot be moved below itself");
+    const Item oldParent = *d->parentOf(moved);
+    sqlite::Transaction tx(*d->db);
+    d->requireLiveNameFree(target, moved.name);
+    d->db->prepare("UPDATE links SET parent = ? WHERE id = ?").bind(1, target.id).bind(2, moved.link).run();
+    d->addVersion(oldParent.id, "Moved " + moved.name + " to " + target.spec, "", std::nullopt);
+    d->addVersion(target.id, "Moved " + moved.name + " from " + oldParent.spec, "", std::nullopt);
+    tx.commit();
+}
+
+// ----- file operations -----
+
+void Database::get(const Item& item, const std::string& localPath, std::int32_t flags)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(item);
+    if (localPath.empty())
+        throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
+    if (fresh.isProject())
+        d->getProject(fresh, localPath, flags);
+    else
+        d->getFile(fresh, localPath, flags);
+}
+
+void Database::checkout(const Item& file, const std::string& comment, const std::string& localPath,
+                        std::int32_t flags)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked out: " + fresh.spec);
+    if (fresh.deleted)
+        throw VSSError(VSS_E_NOT_FOUND, fresh.spec + " has been deleted");
+    if (fresh.pinnedVersion > 0)
+        throw VSSError(VSS_E_PINNED, "File " + fresh.spec + " is pinned and cannot be checked out");
+    const bool exclusive = !d->ini.multipleCheckouts() || !(flags & VSSFLAG_CHKEXCLUSIVENO);
+    const bool fetch = !(flags & VSSFLAG_GETNO) && !localPath.empty();
+
+    sqlite::Transaction tx(*d->db);
+    const int latest = d->latestNumber(fresh.id);
+    const int version = fresh.atVersion > 0 ? fresh.atVersion : latest;
+    for (const auto& other : d->checkouts(fresh.id)) {
+        if (equalsNoCase(other.user, d->user))
+            throw VSSError(VSS_E_CHECKED_OUT, "You currently have file " + fresh.spec + " checked out");
+        if (exclusive || other.exclusive)
+            throw VSSError(VSS_E_CHECKED_OUT, "File " + fresh.spec + " is checked out by " + other.user);
+    }
+    Bytes content;
+    bool write = false;
+    if (fetch) {
+        content = d->expanded(fresh, version);
+        Bytes merged;
+        write = d->mayReplace(localPath, content, flags, &merged, fresh, std::nullopt);
+        if (!merged.empty())
+            content = merged;
+    }
+    d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
+                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, fresh.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath).bind(5, parentSpecOf(fresh.spec))
+        .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
+    tx.commit();
+    if (write)
+        d->writeLocal(localPath, content, false, flags, d->versionTime(fresh.id, version));
+    else if (fetch && fileExists(localPath))
+        setReadOnly(localPath, false);
+}
+
+CheckinResult Database::checkin(const Item& file, const std::string& comment, const std::string& localPath,
+                                std::int32_t flags)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked in: " + fresh.spec);
+    const auto mine = d->myCheckout(fresh.id);
+    if (!mine)
+        throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
+    const std::string local = localPath.empty() ? mine->localPath : localPath;
+    Bytes text = readFile(local);
+    const bool keep = flags & VSSFLAG_KEEPYES;
+    CheckinResult result = CheckinResult::CheckedIn;
+
+    sqlite::Transaction tx(*d->db);
+    const int latest = d->latestNumber(fresh.id);
+    const int base = d->myCheckout(fresh.id)->version;
+    if (base < latest && d->blobAt(fresh.id, base) != d->blobAt(fresh.id, latest)) {
+        if (fresh.binary || isBinaryContent(text))
+            throw VSSError(VSS_E_BINARY_MERGE, "File " + fresh.spec + " is binary and changed since it was checked out; it cannot be merged");
+        const MergeResult merged = mergeText(textOf(d->expanded(fresh, base)), textOf(d->expanded(fresh, latest)), textOf(text));
+        if (merged.conflicts) {
+            std::string backup = local;
+            const auto dot = backup.rfind('.');
+            const auto slash = backup.rfind('/');
+            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                backup.erase(dot);
+            backup += d->backupExtension;
+            d->db->prepare("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
+                .bind(1, latest).bind(2, fresh.id).bind(3, d->user).run();
+            writeFileAtomic(backup, text, false, 0);
+            writeFileAtomic(local, bytesOf(merged.text), false, 0);
+            tx.commit();
+            return CheckinResult::Conflicts;
+        }
+        text = bytesOf(merged.text);
+        result = CheckinResult::Merged;
+    }
+    const Bytes stored = d->storedForm(fresh, text);
+    const bool unchanged = d->blobAt(fresh.id, latest) == blobHash(stored);
+    if (unchanged && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
+        d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+        tx.commit();
+        if ((flags & DeleteMask) == VSSFLAG_DELYES)
+            ::unlink(local.c_str());
+        else
+            setReadOnly(local, !(flags & VSSFLAG_USERRONO));
+        return CheckinResult::Unchanged;
+    }
+    const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment, d->storeBlob(stored));
+    if (keep)
+        d->db->prepare("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
+            .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
+    else
+        d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+    const Bytes after = d->expanded(fresh, number);
+    tx.commit();
+
+    if (!keep && (flags & DeleteMask) == VSSFLAG_DELYES) {
+        ::unlink(local.c_str());
+    } else {
+        const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
+        if (after != readFile(local))
+            writeFileAtomic(local, after, readOnly, 0);
+        else
+            setReadOnly(local, readOnly);
+    }
+    return result;
+}
+
+void Database::undoCheckout(const Item& file, const std::string& localPath, std::int32_t flags)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    const auto mine = d->myCheckout(fresh.id);
+    if (!mine)
+        throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
+    const std::string local = localPath.empty() ? mine->localPath : localPath;
+    sqlite::Transaction tx(*d->db);
+    d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+    const int number = d->versionOf(fresh);
+    const Bytes content = d->expanded(fresh, number);
+    tx.commit();
+    if ((flags & DeleteMask) == VSSFLAG_DELYES) {
+        ::unlink(local.c_str());
+        return;
+    }
+    if (!fileExists(local))
+        return;
+    const bool readOnly = !(flags & VSSFLAG_USERRONO);
+    if (readFile(local) != content)
+        d->writeLocal(local, content, readOnly, flags, d->versionTime(fresh.id, number));
+    else
+        setReadOnly(local, readOnly);
+}
+
+bool Database::isDifferent(const Item& file, const std::string& localPath) const
+{
+    const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
+    if (!fileExists(localPath))
+        return true;
+    const Bytes stored = d->loadBlob(d->blobAt(fresh.id, d->versionOf(fresh)));
+    return d->storedForm(fresh, readFile(localPath)) != stored;
+}
+
+int Database::checkoutState(const Item& file) const
+{
+    const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        return VSSFILE_NOTCHECKEDOUT;
+    const auto list = d->checkouts(fresh.id);
+    for (const auto& c : list)
+        if (d->loggedOn && equalsNoCase(c.user, d->user))
+            return VSSFILE_CHECKEDOUT_ME;
+    return list.empty() ? VSSFILE_NOTCHECKEDOUT : VSSFILE_CHECKEDOUT;
+}
+
+std::vector<Checkout> Database::checkouts(const Item& file) const
+{
+    const Item fresh = d->refresh(file);
+    return fresh.isProject() ? std::vector<Checkout>{} : d->checkouts(fresh.id);
+}
+
+// ----- working folders -----
+
+std::string Database::workingFolder(const Item& item) const
+{
+    const Item fresh = d->refresh(item);
+    if (auto own = d->ownFolder(fresh))
+        return *own;
+    auto path = d->walk(fresh.spec, true);
+    if (!path)
+        return {};
+    std::string below;
+    for (auto it = path->rbegin() + 1; it != path->rend(); ++it) {
+        below = below.empty() ? (it - 1)->name : (it - 1)->name + "/" + below;
+        if (auto folder = d->ownFolder(*it))
+            return joinPath(*folder, below);
+    }
+    return {};
+}
+
+void Database::setWorkingFolder(const Item& item, const std::string& folder)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(item);
+    std::string value = folder;
+    while (value.size() > 1 && value.back() == '/')
+        value.pop_back();
+    const int kind = fresh.isProject() ? ProjectFolder : FileFolder;
+    const std::int64_t key = fresh.isProject() ? fresh.id : fresh.link;
+    sqlite::Transaction tx(*d->db);
+    if (value.empty())
+        d->db->prepare("DELETE FROM workfolds WHERE user = ? AND kind = ? AND key = ?")
+            .bind(1, d->user).bind(2, kind).bind(3, key).run();
+    else
+        d->db->prepare("INSERT OR REPLACE INTO workfolds(user, kind, key, folder) VALUES(?, ?, ?, ?)")
+            .bind(1, d->user).bind(2, kind).bind(3, key).bind(4, value).run();
+    tx.commit();
+}
+
+// ----- deleting, sharing, branching, pins, labels -----
+
+void Database::setDeleted(const Item& item, bool deleted)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(item);
+    if (fresh.isRoot())
+        throw VSSError(VSS_E_INVALIDARG, "The root project cannot be deleted");
+    const Item above = *d->parentOf(fresh);
+    sqlite::Transaction tx(*d->db);
+    if (!deleted) {
+        if (above.deleted)
+            throw VSSError(VSS_E_INVALIDARG, "The project " + above.spec + " is deleted; recover it first");
+        auto live = d->child(above, fresh.name, false);
+        if (live && live->link != fresh.link)
+            throw VSSError(VSS_E_EXISTS, "An item with the name " + fresh.spec + " already exists");
+        if (!live || live->link != fresh.link) {
+            d->db->prepare("UPDATE links SET deleted = 0 WHERE id = ?").bind(1, fresh.link).run();
+            d->addVersion(above.id, "Recovered " + fresh.name, "", std::nullopt);
+        }
+    } else {
+        auto row = d->db->prepare("SELECT deleted FROM links WHERE id = ?");
+        row.bind(1, fresh.link);
+        if (row.step() && row.integer(0) == 0) {
+            d->db->prepare("UPDATE links SET deleted = 1 WHERE id = ?").bind(1, fresh.link).run();
+            d->addVersion(above.id, "Deleted " + fresh.name, "", std::nullopt);
+        }
+    }
+    tx.commit();
+}
+
+void Database::destroy(const Item& item)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(item);
+    if (fresh.isRoot())
+        throw VSSError(VSS_E_INVALIDARG, "The root project cannot be destroyed");
+    const Item above = *d->parentOf(fresh);
+    sqlite::Transaction tx(*d->db);
+    d->destroySubtree(fresh.link, fresh.id, static_cast<int>(fresh.type));
+    d->addVersion(above.id, "Destroyed " + fresh.name, "", std::nullopt);
+    tx.commit();
+}
+
+void Database::share(const Item& project, const Item& file, const std::string& comment)
+{
+    d->requireUser();
+    const Item target = d->refresh(project);
+    const Item source = d->refresh(file);
+    if (!target.isProject() || target.deleted)
+        throw VSSError(VSS_E_INVALIDARG, target.spec + " is not an existing project");
+    if (source.isProject())
+        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be shared: " + source.spec);
+    sqlite::Transaction tx(*d->db);
+    auto existing = d->child(target, source.name, false);
+    if (existing && existing->id == source.id && source.atVersion > 0) {
+        // Sharing an older version into a project holding the file pins it.
+        tx.commit();
+        pin(*existing, source.atVersion);
+        return;
+    }
+    if (existing)
+        throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(target.spec, source.name) + " already exists");
+    d->insertLink(target.id, source.id, source.name, source.atVersion);
+    const std::string spec = childSpec(target.spec, source.name);
+    d->addVersion(target.id, "Shared " + source.spec, comment, std::nullopt);
+    if (source.atVersion > 0)
+        d->addVersion(target.id, "Pinned " + spec + " at version " + std::to_string(source.atVersion), comment, std::nullopt);
+    tx.commit();
+}
+
+Item Database::branch(const Item& file, const std::string& comment)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be branched: " + fresh.spec);
+    const Item above = *d->parentOf(fresh);
+    sqlite::Transaction tx(*d->db);
+    const std::int64_t copy = d->insertItem(ItemType::File, fresh.binary);
+    const int upTo = fresh.pinnedVersion > 0 ? fresh.pinnedVersion : d->latestNumber(fresh.id);
+    d->db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
+                   "SELECT ?, number, user, time, action, comment, label, label_comment, blob FROM versions "
+                   "WHERE item = ? AND number <= ? ORDER BY number")
+        .bind(1, copy).bind(2, fresh.id).bind(3, upTo).run();
+    d->db->prepare("UPDATE links SET child = ?, pinned = 0 WHERE id = ?").bind(1, copy).bind(2, fresh.link).run();
+    d->addVersion(copy, "Branched", comment, d->blobAt(copy, upTo));
+    if (fresh.pinnedVersion > 0)
+        d->addVersion(above.id, "Unpinned " + fresh.spec, comment, std::nullopt);
+    d->addVersion(above.id, "Branched " + fresh.spec, comment, std::nullopt);
+    tx.commit();
+    return d->refresh(fresh);
+}
+
+void Database::pin(const Item& file, int version)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be pinned: " + fresh.spec);
+    const Item above = *d->parentOf(fresh);
+    sqlite::Transaction tx(*d->db);
+    const int latest = d->latestNumber(fresh.id);
+    const int at = version > 0 ? version : latest;
+    if (at > latest)
+        throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(at) + " of " + fresh.spec + " not found");
+    d->db->prepare("UPDATE links SET pinned = ? WHERE id = ?").bind(1, at).bind(2, fresh.link).run();
+    d->addVersion(above.id, "Pinned " + fresh.spec + " at version " + std::to_string(at), "", std::nullopt);
+    tx.commit();
+}
+
+void Database::unpin(const Item& file)
+{
+    d->requireUser();
+    const Item fresh = d->refresh(file);
+    if (fresh.pinnedVersion == 0)
+        throw VSSError(VSS_E_INVALIDARG, "File " + fresh.spec + " is not pinned");
+    const Item above = *d->parentOf(fresh);
+    sqlite::Transaction tx(*d->db);
+    d->db->prepare("UPDATE links SET pinned = 0 WHERE id = ?").bind(1, fresh.link).run();
+    d->addVersion(above.id, "Unpinned " + fresh.spec, "", std::nullopt);
+    tx.commit();
+}
+
+void Database::label(const Item& item, const std::string& label, const std::string& comment)
+{
+    d->requireUser();
+    if (label.size() > MaxLabelLength)
+        throw VSSError(VSS_E_LABEL_TOO_LONG, "The label " + label + " is not valid");
+    if (trim(label).empty() || label.find_first_of("\r\n\t") != std::string::npos)
+        throw VSSError(VSS_E_INVALIDARG, "The label \"" + label + "\" is not valid");
+    const Item fresh = d->refresh(item);
+    sqlite::Transaction tx(*d->db);
+    std::optional<std::string> blob;
+    if (!fresh.isProject())
+        blob = d->blobAt(fresh.id, d->versionOf(fresh));
+    d->addVersion(fresh.id, "Labeled", comment, blob, label, comment);
+    tx.commit();
+}
+
+std::vector<Version> Database::history(const Item& item, std::int32_t flags) const
+{
+    const Item fresh = d->refresh(item);
+    std::vector<std::pair<std::int64_t, Version>> entries;
+    const auto addOwn = [&](const Item& of) {
+        auto q = d->db->prepare("SELECT id, number, user, time, action, comment, label, label_comment "
+                                "FROM versions WHERE item = ?");
+        q.bind(1, of.id);
+        while (q.step()) {
+            Version v;
+            v.number = q.integer(1);
+            v.user = q.text(2);
+            v.time = q.int64(3);
+            v.action = q.text(4);
+            v.comment = q.text(5);
+            v.label = q.text(6);
+            v.labelComment = q.text(7);
+            v.item = of;
+            v.item.atVersion = v.number;
+            entries.emplace_back(q.int64(0), v);
+        }
+    };
+    const std::function<void(const Item&)> addBelow = [&](const Item& project) {
+        for (const Item& below : d->children(project, false)) {
+            if (!below.isProject() && (flags & VSSFLAG_HISTIGNOREFILES))
+                continue;
+            addOwn(below);
+            if (below.isProject())
+                addBelow(below);
+        }
+    };
+    addOwn(fresh);
+    if (fresh.isProject() && (flags & VSSFLAG_RECURSYES))
+        addBelow(fresh);
+
+    // Labels of the projects above, made while this item existed.
+    if (!fresh.isRoot()) {
+        std::int64_t first = 0;
+        for (const auto& [id, v] : entries)
+            if (v.item.id == fresh.id && (first == 0 || id < first))
+                first = id;
+        auto path = d->walk(parentSpecOf(fresh.spec), true);
+        if (path) {
+            for (const Item& project : *path) {
+                auto q = d->db->prepare("SELECT id, number, user, time, action, comment, label, label_comment "
+                                        "FROM versions WHERE item = ? AND label <> '' AND id > ?");
+                q.bind(1, project.id).bind(2, first);
+                while (q.step()) {
+                    Version v;
+                    v.number = q.integer(1);
+                    v.user = q.text(2);
+                    v.time = q.int64(3);
+                    v.action = q.text(4);
+                    v.comment = q.text(5);
+                    v.label = q.text(6);
+                    v.labelComment = q.text(7);
+                    v.item = project;
+                    v.item.atVersion = v.number;
+                    entries.emplace_back(q.int64(0), v);
+                }
+            }
+        }
+    }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Version> result;
+    result.reserve(entries.size());
+    for (auto& entry : entries)
+        result.push_back(std::move(entry.second));
+    return result;
+}
+
+} // namespace vss

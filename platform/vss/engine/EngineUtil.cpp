@@ -1,0 +1,126 @@
+#include "EngineUtil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sys/time.h>
+
+namespace vss {
+
+std::string trim(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+std::string toLower(std::string_view text)
+{
+    std::string out(text);
+    for (auto& c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && toLower(a) == toLower(b);
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+bool fileExists(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isWriteable(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+Bytes readFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw VSSError(VSS_E_FILE, "File " + path + " not found");
+    Bytes content;
+    unsigned char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            throw VSSError(VSS_E_FILE, "Error reading from file " + path);
+        }
+        if (n == 0)
+            break;
+        content.insert(content.end(), buffer, buffer + n);
+    }
+    ::close(fd);
+    return content;
+}
+
+void setReadOnly(const std::string& path, bool readOnly)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return;
+    const mode_t mode = readOnly ? (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (info.st_mode | S_IWUSR);
+    ::chmod(path.c_str(), mode & 07777);
+}
+
+void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time)
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::string temp = path + ".qvn" + std::to_string(random() % 1000000000) + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(errno));
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            ::unlink(temp.c_str());
+            throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(errno));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::fsync(fd);
+    ::close(fd);
+    if (time > 0) {
+        struct timeval times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+        ::utimes(temp.c_str(), times);
+    }
+    if (readOnly)
+        ::chmod(temp.c_str(), 0444);
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
+    }
+}
+
+bool isBinaryContent(const Bytes& content)
+{
+    return std::find(content.begin(), content.end(), 0) != content.end();
+}
+
+} // namespace vss

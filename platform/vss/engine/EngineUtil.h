@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers of the engine: text without regard to case, local files.
+#include "vssengine.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vss {
+
+std::string trim(std::string_view text);
+std::string toLower(std::string_view text);
+bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+
+bool fileExists(const std::string& path);
+// Writeable means any write permission bit (never access(): tests run as root).
+bool isWriteable(const std::string& path);
+Bytes readFile(const std::string& path); // throws VSSError
+// Writes through a temporary file in the same folder and renames it into
+// place, so a crash leaves the old file or the new one. Time 0 keeps "now".
+void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time);
+void setReadOnly(const std::string& path, bool readOnly);
+bool isBinaryContent(const Bytes& content);
+
+} // namespace vss
