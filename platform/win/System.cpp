@@ -29,13 +29,10 @@ std::atomic<int> g_shiftOverride{-1};
 
 QString mutexFile(const QString& name)
 {
-    QString folder = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
-    if (folder.isEmpty() || !QDir(folder).exists())
-        folder = tempFolder();
     // A name is one file in that folder, whatever it holds.
     QString fileName = name;
     fileName.replace(u'/', u'_');
-    return QDir(folder).filePath(fileName + QStringLiteral(".lock"));
+    return QDir(runtimeFolder()).filePath(fileName + QStringLiteral(".lock"));
 }
 
 int openLockFile(const QString& path, int flags)
@@ -53,6 +50,12 @@ QString getEnv(const QString& name)
 void setEnv(const QString& name, const QString& value)
 {
     qputenv(name.toLocal8Bit().constData(), value.toLocal8Bit());
+}
+
+QString runtimeFolder()
+{
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !folder.isEmpty() && QDir(folder).exists() ? folder : tempFolder();
 }
 
 bool shiftPressed()

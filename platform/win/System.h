@@ -19,6 +19,9 @@ void setShiftPressedOverride(std::optional<bool> pressed);
 // The login name of the process owner.
 QString userName();
 
+// $XDG_RUNTIME_DIR, else the temp folder: where per-session files live.
+QString runtimeFolder();
+
 // A lock file in $XDG_RUNTIME_DIR (else the temp folder) held with flock for
 // the life of the object.
 class NamedMutex {

@@ -12,7 +12,14 @@
 //   pwd FILE          write the working folder to FILE
 //   hold NAME FILE    take the named mutex NAME, create FILE, and keep it
 //   waitfor FILE      poll until FILE exists (exit code 122 after 20 s)
+//   window TITLE FILE publish a minimised window; create FILE once it is asked
+//                     to come forward (exit code 123 if not asked within 20 s)
 #include "System.h"
+#include "WindowDirectory.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <csignal>
@@ -102,6 +109,25 @@ int main(int argc, char** argv)
                     return 122;
                 std::this_thread::sleep_for(milliseconds(5));
             }
+        } else if (cmd == "window") {
+            const char* title = next();
+            const char* file = next();
+            QApplication app(argc, argv);
+            QWidget window;
+            window.setWindowTitle(QString::fromLocal8Bit(title));
+            win::publishWindow(&window);
+            window.showMinimized();
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                if (!window.isMinimized()) {
+                    writeFile(file, "");
+                    app.quit();
+                }
+            });
+            poll.start(5);
+            QTimer::singleShot(20000, [&] { app.exit(123); });
+            if (const int code = app.exec())
+                return code;
         } else {
             std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
             return 121;
