@@ -621,6 +621,8 @@ std::string Registry::rootName(RootKey root)
     return {};
 }
 
+bool Registry::sameName(const std::string& a, const std::string& b) { return fold(a) == fold(b); }
+
 std::pair<RootKey, std::string> Registry::parseKeyName(const std::string& fullName)
 {
     std::size_t slash = fullName.find('\\');

@@ -97,6 +97,8 @@ public:
     // "HKEY_CLASSES_ROOT" (any case).
     static std::optional<RootKey> parseRoot(const std::string& name);
     static std::string rootName(RootKey root); // the long name
+    // Whether two key or value names are the same name to the store.
+    static bool sameName(const std::string& a, const std::string& b);
     // Splits a full key name such as "HKCU\Software\X" into its root and path;
     // throws BadPath when it does not start with a root name.
     static std::pair<RootKey, std::string> parseKeyName(const std::string& fullName);
