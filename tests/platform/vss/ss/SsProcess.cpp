@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace fs = std::filesystem;
+
 namespace sstest {
 
 std::filesystem::path programFolder()
@@ -37,7 +39,8 @@ Result runProgram(const std::string& program, const Run& run)
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err))
         throw std::runtime_error("pipe failed");
-    const std::string path = (programFolder() / program).string();
+    const std::string path =
+        fs::path(program).is_absolute() ? program : (programFolder() / program).string();
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);

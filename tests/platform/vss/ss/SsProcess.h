@@ -21,6 +21,7 @@ struct Run {
 };
 
 std::filesystem::path programFolder();
+// Program is a name in the installation folder or an absolute path.
 Result runProgram(const std::string& program, const Run& run);
 
 std::string readFile(const std::filesystem::path& path);

@@ -1,0 +1,61 @@
+#include "Session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <pwd.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ss {
+
+std::string locateIni()
+{
+    if (const char* dir = std::getenv("SSDIR"); dir && *dir)
+        return vss::Database::findIni(dir);
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return {};
+    return vss::Database::findIni(program.parent_path().parent_path().string());
+}
+
+std::string loginName()
+{
+    if (const passwd* entry = ::getpwuid(::geteuid()))
+        return entry->pw_name;
+    const char* user = std::getenv("USER");
+    return user ? user : "";
+}
+
+std::optional<std::string> askPassword()
+{
+    std::fputs("Password:", stdout);
+    std::fflush(stdout);
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return std::nullopt;
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    std::fputc('\n', stdout);
+    return line;
+}
+
+void logOn(vss::Database& db, const std::string& user, const std::string& password)
+{
+    try {
+        db.logOn(user, password);
+        return;
+    } catch (const VSSError& e) {
+        if (e.Code() != VSS_E_LOGON_FAILED && e.Code() != VSS_E_PASSWORD_TOO_LONG)
+            throw;
+        std::optional<std::string> typed = askPassword();
+        if (!typed)
+            throw;
+        db.logOn(user, *typed);
+    }
+}
+
+} // namespace ss

@@ -1,0 +1,34 @@
+#pragma once
+// The administrator window: the database's users (add, delete, password) and
+// its options (multiple check-outs, "Expand Keywords" = KEYWORD_MASKS).
+#include <QDialog>
+
+#include "vssengine.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+
+namespace ssadmin {
+
+class AdminWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit AdminWindow(vss::Database& db, QWidget* parent = nullptr);
+
+private:
+    void reloadUsers();
+    void addUser();
+    void deleteUser();
+    void changePassword();
+    void applyOptions();
+    // Runs an engine call, showing its error instead of letting it escape the event loop.
+    template <class F> bool guarded(F&& call);
+
+    vss::Database& m_db;
+    QListWidget* m_users;
+    QCheckBox* m_multipleCheckouts;
+    QLineEdit* m_keywordMasks;
+};
+
+} // namespace ssadmin

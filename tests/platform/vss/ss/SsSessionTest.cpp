@@ -1,0 +1,131 @@
+// A person's SourceSafe session with ss: create a database, add a project of
+// files, check out, change, check in, history, label, get an old version,
+// pin, share, branch and a conflicting check-in.
+#include "SsProcess.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using sstest::readFile;
+using sstest::runProgram;
+using sstest::writeFile;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+class SsSession : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = qvntest::makeDir(testing::UnitTest::GetInstance()->current_test_info()->name());
+        db = root / "db";
+        work = root / "work";
+        fs::create_directories(work);
+        ASSERT_EQ(runProgram("ssadmin", {{"create", db.string()}, {}, {}}).exitCode, 0);
+        writeFile(work / "Unit1.pas", "unit Unit1;\ninterface\nimplementation\nend.\n");
+        writeFile(work / "Notes.txt", "first\n");
+        ok({"Create", "$/Proj", "-C-"});
+        ok({"CP", "$/Proj"});
+        ok({"Workfold", "$/Proj", work.string()});
+        ok({"Add", (work / "Unit1.pas").string(), (work / "Notes.txt").string(), "-CInitial"});
+    }
+
+    sstest::Result ss(const std::vector<std::string>& args)
+    {
+        return runProgram("ss", {args, {{"SSDIR", db.string()}, {"SSUSER", "Admin"}, {"SSPWD", ""}}, {}});
+    }
+
+    std::string ok(const std::vector<std::string>& args)
+    {
+        auto result = ss(args);
+        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
+        return result.out;
+    }
+
+    fs::path root, db, work;
+};
+
+TEST_F(SsSession, CheckOutChangeCheckInHistoryAndLabel)
+{
+    EXPECT_TRUE(contains(ok({"Dir"}), "Unit1.pas"));
+    ok({"Checkout", "Unit1.pas", "-CEditing"});
+    EXPECT_TRUE(contains(ok({"Status"}), "Unit1.pas"));
+    writeFile(work / "Unit1.pas", "unit Unit1;\ninterface\nuses SysUtils;\nimplementation\nend.\n");
+
+    // The working copy against the database: one inserted line.
+    auto diff = ok({"Diff", "$/Proj/Unit1.pas"});
+    EXPECT_TRUE(contains(diff, "     3  Ins:    uses SysUtils;")) << diff;
+
+    ok({"Checkin", "Unit1.pas", "-CAdded uses"});
+    EXPECT_TRUE(contains(ok({"Status"}), "No checked out files found."));
+    ok({"Label", "$/Proj", "-LRelease 1", "-CFirst release"});
+
+    const std::string history = ok({"History", "Unit1.pas"});
+    EXPECT_TRUE(contains(history, "Version 2")) << history;
+    EXPECT_TRUE(contains(history, "Added uses")) << history;
+    EXPECT_TRUE(contains(history, "Label: \"Release 1\"")) << history;
+
+    // An old version fetched elsewhere; the checked-in text in the database.
+    fs::path old = root / "old";
+    ok({"Get", "Unit1.pas", "-V1", "-GL" + old.string()});
+    EXPECT_EQ(readFile(old / "Unit1.pas"), "unit Unit1;\ninterface\nimplementation\nend.\n");
+    EXPECT_TRUE(contains(ok({"Diff", "$/Proj/Unit1.pas", (work / "Unit1.pas").string()}), "Against:"));
+    EXPECT_EQ(ss({"Checkin", "Unit1.pas"}).exitCode, 100); // not checked out any more
+}
+
+TEST_F(SsSession, ShareThenPinThenBranch)
+{
+    ok({"Create", "$/Other"});
+    ok({"CP", "$/Other"});
+    ok({"Share", "$/Proj/Notes.txt"});
+    EXPECT_TRUE(contains(ok({"Dir", "$/Other"}), "Notes.txt"));
+
+    // A change through one project shows in the other.
+    ok({"Checkout", "$/Proj/Notes.txt"});
+    writeFile(work / "Notes.txt", "second\n");
+    ok({"Checkin", "$/Proj/Notes.txt"});
+
+    ok({"Pin", "$/Other/Notes.txt", "-V1"});
+    auto pinned = ss({"Checkout", "$/Other/Notes.txt", "-GL" + (root / "other").string()});
+    EXPECT_EQ(pinned.exitCode, 100);
+    ok({"Get", "$/Other/Notes.txt", "-GL" + (root / "other").string()});
+    EXPECT_EQ(readFile(root / "other" / "Notes.txt"), "first\n");
+    ok({"Unpin", "$/Other/Notes.txt"});
+
+    ok({"Branch", "$/Other/Notes.txt"});
+    ok({"Checkout", "$/Other/Notes.txt", "-GL" + (root / "other").string(), "-I-Y"});
+    writeFile(root / "other" / "Notes.txt", "branched\n");
+    ok({"Checkin", "$/Other/Notes.txt", "-GL" + (root / "other").string()});
+    ok({"Get", "$/Proj/Notes.txt", "-GL" + (root / "check").string()});
+    EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "second\n"); // the branch left $/Proj alone
+}
+
+TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
+{
+    ok({"Checkout", "Notes.txt"});
+    writeFile(work / "Notes.txt", "theirs\n");
+    ok({"Checkin", "Notes.txt"});
+
+    // Checked out at the old version, changed on the same line.
+    ok({"Checkout", "Notes.txt", "-V1", "-G-"});
+    writeFile(work / "Notes.txt", "mine\n");
+    auto conflict = ss({"Checkin", "Notes.txt"});
+    EXPECT_EQ(conflict.exitCode, 100);
+    EXPECT_TRUE(contains(conflict.err, "Conflicts in $/Proj/Notes.txt")) << conflict.err;
+    const std::string merged = readFile(work / "Notes.txt");
+    EXPECT_TRUE(contains(merged, "<<<<<<< SourceSafe version")) << merged;
+    EXPECT_TRUE(contains(merged, ">>>>>>> Local version")) << merged;
+
+    // Resolved by hand, the check-in goes through.
+    writeFile(work / "Notes.txt", "both\n");
+    ok({"Checkin", "Notes.txt", "-CResolved"});
+    ok({"Get", "Notes.txt", "-GL" + (root / "check").string()});
+    EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "both\n");
+}
+
+} // namespace
