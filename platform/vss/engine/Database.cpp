@@ -826,18 +826,22 @@ std::vector<Item> Database::children(const Item& project, bool includeDeleted) c
 std::vector<Item> Database::links(const Item& file) const
 {
     const Item fresh = d->refresh(file);
+    if (fresh.isProject())
+        return {fresh};
+    auto q = d->db->prepare("SELECT id, parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
+    q.bind(1, fresh.id);
+    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+    while (q.step())
+        rows.emplace_back(q.int64(0), q.int64(1));
     std::vector<Item> result;
-    if (!fresh.isProject()) {
-        auto q = d->db->prepare("SELECT parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
-        q.bind(1, fresh.id);
-        std::vector<std::int64_t> parents;
-        while (q.step())
-            parents.push_back(q.int64(0));
-        for (auto id : parents)
-            if (auto project = d->projectById(id); project && !project->deleted)
-                result.push_back(*project);
-    } else if (auto project = d->parentOf(fresh)) {
-        result.push_back(*project);
+    for (auto [link, parentId] : rows) {
+        auto project = d->projectById(parentId);
+        if (!project || project->deleted)
+            continue;
+        auto row = d->db->prepare(std::string(Impl::LinkColumns) + "WHERE l.id = ?");
+        row.bind(1, link);
+        if (row.step())
+            result.push_back(d->fromRow(*project, row));
     }
     return result;
 }

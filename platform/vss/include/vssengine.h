@@ -132,7 +132,8 @@ public:
     Item refresh(const Item& item) const; // re-read flags of the same link
     std::optional<Item> parent(const Item& item) const;
     std::vector<Item> children(const Item& project, bool includeDeleted) const; // name order
-    std::vector<Item> links(const Item& file) const; // every link of the file (as items)
+    // The file as reached through each live project holding it, this one included.
+    std::vector<Item> links(const Item& file) const;
     int versionNumber(const Item& item) const; // latest, pinned or the version item's
     Item atVersion(const Item& item, int number) const;
     Item atLabel(const Item& item, const std::string& label) const;

@@ -1,0 +1,23 @@
+#pragma once
+// SSAPI.DLL's automation objects over the engine.
+#include "ssauto.h"
+#include "vssengine.h"
+
+#include <memory>
+
+namespace vssapi {
+
+// One opened database shared by the objects made from it. Version is the
+// version the library answers as (5 or 6).
+struct Session {
+    int version = 6;
+    std::unique_ptr<vss::Database> database;
+
+    vss::Database& engine() const; // throws when not opened
+};
+using SessionPtr = std::shared_ptr<Session>;
+
+std::shared_ptr<IVSSDatabase> makeDatabase(int version);
+std::shared_ptr<IVSSItem> makeItem(const SessionPtr& session, const vss::Item& item);
+
+} // namespace vssapi
