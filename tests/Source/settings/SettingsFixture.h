@@ -1,0 +1,62 @@
+#pragma once
+// A registry store emptied of everything the settings classes touch, so each
+// test starts from the defaults; plus a QApplication for widgets and prompts.
+#include "Registry.h"
+#include "uQVNConsts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QString>
+
+class SettingsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "settings-tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override
+    {
+        for (win::RootKey root : {win::RootKey::CurrentUser, win::RootKey::LocalMachine}) {
+            store().setReadOnly(root, false);
+            store().deleteKey(root, "Software");
+        }
+        QVNConsts()->VSSVersion = 0;
+    }
+
+    void TearDown() override
+    {
+        store().setReadOnly(win::RootKey::LocalMachine, false);
+        QVNConsts()->VSSVersion = 0;
+    }
+
+    static win::Registry& store() { return win::Registry::instance(); }
+
+    static void put(win::RootKey root, const QString& key, const QString& name, const win::RegValue& value)
+    {
+        store().setValue(root, key.toStdString(), name.toStdString(), value);
+    }
+    static void putString(const QString& key, const QString& name, const QString& text,
+                          win::RootKey root = win::RootKey::CurrentUser)
+    {
+        put(root, key, name, win::RegValue::fromString(text.toStdString()));
+    }
+    static void putInt(const QString& key, const QString& name, int number,
+                       win::RootKey root = win::RootKey::CurrentUser)
+    {
+        put(root, key, name, win::RegValue::fromDWord(static_cast<std::uint32_t>(number)));
+    }
+    static std::optional<win::RegValue> stored(const QString& key, const QString& name,
+                                               win::RootKey root = win::RootKey::CurrentUser)
+    {
+        return store().value(root, key.toStdString(), name.toStdString());
+    }
+
+    // No host in tests: the add-in root is the product key.
+    static QString productKey() { return QStringLiteral("Software\\Brindlecote\\Quorvane\\2.0"); }
+};
