@@ -106,6 +106,11 @@ bool startsWithNoCase(std::string_view s, std::string_view prefix)
     return true;
 }
 
+[[noreturn]] void lineError(int number, const std::string& why)
+{
+    throw RegFileError(number, "line " + std::to_string(number) + ": " + why);
+}
+
 struct LogicalLine {
     int number = 0; // where it starts
     std::string text;
@@ -149,10 +154,7 @@ class Parser {
 public:
     explicit Parser(const LogicalLine& line) : m_line(line), m_rest(line.text) {}
 
-    [[noreturn]] void fail(const std::string& why) const
-    {
-        throw RegFileError(m_line.number, "line " + std::to_string(m_line.number) + ": " + why);
-    }
+    [[noreturn]] void fail(const std::string& why) const { lineError(m_line.number, why); }
 
     // A quoted text at the cursor, with \\ and \" unescaped.
     std::string quotedText()
@@ -320,9 +322,8 @@ std::vector<RegChange> parse(const std::string& fileBytes)
 {
     const std::vector<LogicalLine> lines = logicalLines(decodeText(fileBytes));
     if (lines.empty() || (lines.front().text != kHeader5 && lines.front().text != kHeader4))
-        throw RegFileError(lines.empty() ? 1 : lines.front().number,
-                           "not a registry file: the first line must be \"" + std::string(kHeader5) + "\" or \"" +
-                               std::string(kHeader4) + "\"");
+        lineError(lines.empty() ? 1 : lines.front().number, "not a registry file: the first line must be \"" +
+                                                                std::string(kHeader5) + "\" or \"" + std::string(kHeader4) + "\"");
     const bool ansi = lines.front().text == kHeader4;
 
     std::vector<RegChange> changes;
