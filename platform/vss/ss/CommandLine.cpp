@@ -106,13 +106,14 @@ void parseOption(CommandLine& line, const std::string& arg)
         line.keepCheckedOut = true;
         return;
     case 'O':
+        // A bare -O (paginate) leaves the output on the console.
         if (value == "-")
             line.suppressOutput = true;
         else if (!value.empty() && (value[0] == '&' || value[0] == '@') && value.size() > 1)
             line.outputFiles.push_back(value.substr(1));
         else if (!value.empty() && value[0] != '&' && value[0] != '@')
             line.outputFiles.push_back(value);
-        else
+        else if (!value.empty())
             throw invalid();
         return;
     case 'D':

@@ -148,22 +148,39 @@ TEST_F(SsAdmin, OptionsLandInTheIniAndTheSummary)
     EXPECT_FALSE(contains(readFile(db / "SrcSafe.ini"), "#INCLUDE"));
 }
 
-// SS.EXE asks "Password:" on standard input when SSPWD fails, even with -I-.
+// SS.EXE asks "Password:" on standard input when SSPWD fails, even with -I-:
+// for database commands and for the add-in's Diff of two local files alike.
 TEST_F(SsAdmin, WrongPasswordIsAskedOnStandardInput)
 {
     ASSERT_EQ(admin({"adduser", "joe", "secret"}).exitCode, 0);
+    fs::path dir = db.parent_path();
+    writeFile(dir / "a.txt", "a\n");
+    const std::vector<std::string> diff = {"Diff", (dir / "a.txt").string(), (dir / "a.txt").string(),
+                                           "-I-", "-Ds"};
     struct Case {
+        std::vector<std::string> args;
         std::string input;
         int exitCode;
-    } cases[] = {{"secret\n", 0}, {"nope\n", 100}, {"", 100}};
+    } cases[] = {
+        {{"Dir", "$/", "-I-"}, "secret\n", 0},
+        {{"Dir", "$/", "-I-"}, "nope\n", 100},
+        {{"Dir", "$/", "-I-"}, "", 100},
+        {diff, "secret\n", 0},
+        {diff, "", 100},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.input);
-        auto result = runProgram("SS.EXE", {{"Dir", "$/", "-I-"},
+        SCOPED_TRACE(c.args[0] + " with input " + c.input);
+        auto result = runProgram("SS.EXE", {c.args,
                                             {{"SSDIR", db.string()}, {"SSUSER", "joe"}, {"SSPWD", "wrong"}},
                                             c.input});
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
         EXPECT_TRUE(contains(result.out, "Password:")) << result.out;
     }
+
+    // -Y names user and password on the command line, over the environment.
+    auto named = runProgram("ss", {{"Dir", "-Yjoe,secret"}, {{"SSDIR", db.string()}, {"SSUSER", "Admin"}}, {}});
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_FALSE(contains(named.out, "Password:"));
 }
 
 } // namespace

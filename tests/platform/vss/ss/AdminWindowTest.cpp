@@ -1,0 +1,47 @@
+// The administrator window over a real database, offscreen.
+#include "AdminWindow.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AdminWindow, ShowsUsersAndWritesOptions)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    const std::string ini = vss::Database::create((qvntest::makeDir("window") / "db").string());
+    vss::Database db(ini);
+    db.logOn("Admin", "");
+    db.addUser("joe", "pw");
+
+    ssadmin::AdminWindow window(db);
+    auto* users = window.findChild<QListWidget*>("lstUsers");
+    ASSERT_NE(users, nullptr);
+    ASSERT_EQ(users->count(), 2);
+    EXPECT_EQ(users->item(0)->text(), "Admin");
+    EXPECT_EQ(users->item(1)->text(), "joe");
+
+    auto* multiple = window.findChild<QCheckBox*>("chkMultipleCheckouts");
+    auto* masks = window.findChild<QLineEdit*>("edExpandKeywords");
+    ASSERT_TRUE(multiple && masks);
+    EXPECT_FALSE(multiple->isChecked());
+    multiple->setChecked(true);
+    masks->setText(" *.pas, *.txt ");
+    window.findChild<QPushButton*>("btnApply")->click();
+
+    vss::Database reread(ini);
+    EXPECT_TRUE(reread.ini().multipleCheckouts());
+    EXPECT_EQ(reread.ini().keywordMasks(), (std::vector<std::string>{"*.pas", "*.txt"}));
+}
+
+} // namespace
