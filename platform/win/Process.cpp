@@ -229,6 +229,7 @@ int runProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeou
     std::optional<int> exitCode;
     switch (mode) {
     case WaitMode::NoWait:
+        exitCode = waitUntil(pid, Clock::now());
         break;
     case WaitMode::Wait:
         exitCode = waitUntil(pid, Clock::now() + std::chrono::milliseconds(timeouts.processMs));

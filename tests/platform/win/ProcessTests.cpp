@@ -18,9 +18,10 @@ using wintest::readAll;
 
 namespace {
 
-const ProcessTimeouts Short{300, 200};
+using wintest::Generous;
+using wintest::Short;
 
-int runChild(const QStringList& commands, WaitMode mode, const ProcessTimeouts& timeouts = Short)
+int runChild(const QStringList& commands, WaitMode mode, const ProcessTimeouts& timeouts)
 {
     return runProcess({childProgram(), commands, {}, {}, false}, mode, timeouts);
 }
@@ -51,6 +52,7 @@ struct WaitCase {
     const char* name;
     QStringList commands;
     WaitMode mode;
+    ProcessTimeouts timeouts;
     int expected;
 };
 
@@ -59,23 +61,23 @@ class WaitModes : public testing::TestWithParam<WaitCase> {};
 TEST_P(WaitModes, ReturnTheExitCodeAtThatMoment)
 {
     const WaitCase& c = GetParam();
-    EXPECT_EQ(runChild(c.commands, c.mode), c.expected);
+    EXPECT_EQ(runChild(c.commands, c.mode, c.timeouts), c.expected);
 }
 
 // Children that are still running once the call returns end as soon as their
 // standard input closes, so none outlives its test.
 INSTANTIATE_TEST_SUITE_P(Process, WaitModes, testing::Values(
-    WaitCase{"WaitGivesExitCode", {"exit", "7"}, WaitMode::Wait, 7},
-    WaitCase{"WaitGivesZero", {}, WaitMode::Wait, 0},
-    WaitCase{"TerminateModeGivesOwnExitCode", {"sleep", "20", "exit", "3"}, WaitMode::WaitOrTerminate, 3},
-    WaitCase{"IdleModeGivesExitCodeOfEarlyEnd", {"exit", "5"}, WaitMode::WaitIdle, 5},
-    WaitCase{"SignalDeath", {"raise", "15"}, WaitMode::Wait, 128 + 15},
-    WaitCase{"NoWaitIsStillActive", {"read"}, WaitMode::NoWait, StillActiveExitCode},
-    WaitCase{"WaitTimesOutOnStdinReader", {"read", "exit", "4"}, WaitMode::Wait, StillActiveExitCode},
-    WaitCase{"WaitTimesOutOnBusyChild", {"spinread"}, WaitMode::Wait, StillActiveExitCode},
-    WaitCase{"TerminateStdinReader", {"read", "exit", "4"}, WaitMode::WaitOrTerminate, TerminatedExitCode},
-    WaitCase{"TerminateSleeper", {"sleep", "10000"}, WaitMode::WaitOrTerminate, TerminatedExitCode},
-    WaitCase{"IdleTimesOutOnBusyChild", {"spinread"}, WaitMode::WaitIdle, StillActiveExitCode}),
+    WaitCase{"WaitGivesExitCode", {"exit", "7"}, WaitMode::Wait, Generous, 7},
+    WaitCase{"WaitGivesZero", {}, WaitMode::Wait, Generous, 0},
+    WaitCase{"TerminateModeGivesOwnExitCode", {"sleep", "20", "exit", "3"}, WaitMode::WaitOrTerminate, Generous, 3},
+    WaitCase{"IdleModeGivesExitCodeOfEarlyEnd", {"exit", "5"}, WaitMode::WaitIdle, Generous, 5},
+    WaitCase{"SignalDeath", {"raise", "15"}, WaitMode::Wait, Generous, 128 + 15},
+    WaitCase{"NoWaitIsStillActive", {"read"}, WaitMode::NoWait, Short, StillActiveExitCode},
+    WaitCase{"WaitTimesOutOnStdinReader", {"read", "exit", "4"}, WaitMode::Wait, Short, StillActiveExitCode},
+    WaitCase{"WaitTimesOutOnBusyChild", {"spinread"}, WaitMode::Wait, Short, StillActiveExitCode},
+    WaitCase{"TerminateStdinReader", {"read", "exit", "4"}, WaitMode::WaitOrTerminate, Short, TerminatedExitCode},
+    WaitCase{"TerminateSleeper", {"sleep", "10000"}, WaitMode::WaitOrTerminate, Short, TerminatedExitCode},
+    WaitCase{"IdleTimesOutOnBusyChild", {"spinread"}, WaitMode::WaitIdle, Short, StillActiveExitCode}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 TEST(Process, IdleModeReturnsOnceTheChildBlocksOnInput)
@@ -83,8 +85,7 @@ TEST(Process, IdleModeReturnsOnceTheChildBlocksOnInput)
     // Busy first, then waiting for input: idle is seen only after the marker
     // is written, long before the ready time-out.
     const QString marker = sandboxFile("reading");
-    const int code = runChild({"spin", "150", "touch", marker, "read", "exit", "0"}, WaitMode::WaitIdle,
-                              {300, 15000});
+    const int code = runChild({"spin", "150", "touch", marker, "read", "exit", "0"}, WaitMode::WaitIdle, Generous);
     EXPECT_EQ(code, StillActiveExitCode);
     EXPECT_TRUE(QFile::exists(marker));
 }
@@ -93,7 +94,7 @@ TEST(Process, StandardInputIsEmptyAndClosedAfterTheWait)
 {
     // The reader ends (with its own code) only once we stop waiting.
     const QString marker = sandboxFile("after-read");
-    EXPECT_EQ(runChild({"read", "touch", marker}, WaitMode::Wait), StillActiveExitCode);
+    EXPECT_EQ(runChild({"read", "touch", marker}, WaitMode::Wait, Short), StillActiveExitCode);
     EXPECT_TRUE(eventually([&] { return QFile::exists(marker); }));
 }
 
@@ -110,7 +111,7 @@ TEST(Process, EnvironmentGoesToTheChildOnly)
                            {},
                            false};
     const QByteArray ourHome = qgetenv("HOME");
-    ASSERT_EQ(runProcess(request, WaitMode::Wait, Short), 0);
+    ASSERT_EQ(runProcess(request, WaitMode::Wait, Generous), 0);
     EXPECT_EQ(readAll(added), "a value with blanks");
     EXPECT_EQ(readAll(replaced), "/child/home");
     EXPECT_EQ(readAll(inherited), "ours");
@@ -122,7 +123,7 @@ TEST(Process, ArgumentsArriveUnchanged)
 {
     const QString out = sandboxFile("args");
     const QStringList arguments{"two words", "\"quoted\"", "it's", "", "back\\slash", "-O&FILE", "$HOME", "*"};
-    ASSERT_EQ(runChild(QStringList{"argsto", out} + arguments, WaitMode::Wait), 0);
+    ASSERT_EQ(runChild(QStringList{"argsto", out} + arguments, WaitMode::Wait, Generous), 0);
     const QList<QByteArray> received = readAll(out).split('\0');
     ASSERT_EQ(received.size(), arguments.size() + 1); // each argument ends with NUL
     for (int i = 0; i < arguments.size(); ++i)
@@ -133,7 +134,7 @@ TEST(Process, RunsInTheWorkingFolder)
 {
     const QString folder = QString::fromStdString(qvntest::makeDir("working folder").string());
     const QString out = sandboxFile("pwd");
-    ASSERT_EQ(runProcess({childProgram(), {"pwd", out}, {}, folder, true}, WaitMode::Wait, Short), 0);
+    ASSERT_EQ(runProcess({childProgram(), {"pwd", out}, {}, folder, true}, WaitMode::Wait, Generous), 0);
     EXPECT_EQ(QString::fromLocal8Bit(readAll(out)), folder);
 }
 
@@ -168,10 +169,10 @@ TEST(Process, ChildrenStartedWithoutWaitingAreCollected)
     QStringList markers;
     for (int i = 0; i < 3; ++i) {
         markers << sandboxFile(qPrintable(QStringLiteral("done-%1").arg(i)));
-        runChild({"touch", markers.last()}, WaitMode::NoWait);
+        runChild({"touch", markers.last()}, WaitMode::NoWait, Short);
     }
     // A child still running when the wait ends is collected too.
-    runChild({"read"}, WaitMode::Wait);
+    runChild({"read"}, WaitMode::Wait, Short);
     for (const QString& marker : markers)
         EXPECT_TRUE(eventually([&] { return QFile::exists(marker); }));
     EXPECT_TRUE(eventually([] { return zombieChildren().isEmpty(); })) << zombieChildren().size();
@@ -193,7 +194,7 @@ TEST(Process, FindsProgramsInPathThenProgramFolders)
     EXPECT_TRUE(findProgram("sh").startsWith('/'));
     EXPECT_NE(findProgram("sh"), folder + "/sh");
     EXPECT_EQ(findProgram("some/relative"), "some/relative");
-    EXPECT_EQ(runProcess({name, {"exit", "9"}, {}, {}, false}, WaitMode::Wait, Short), 9);
+    EXPECT_EQ(runProcess({name, {"exit", "9"}, {}, {}, false}, WaitMode::Wait, Generous), 9);
 }
 
 struct SplitCase {

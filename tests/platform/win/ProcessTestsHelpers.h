@@ -1,5 +1,7 @@
 #pragma once
 // Shared by the platform/win suites that start the test child program.
+#include "Process.h"
+
 #include <QFile>
 #include <QString>
 
@@ -8,10 +10,22 @@
 
 namespace wintest {
 
+// Plain, starts at once: see qvn_win_test_child.cpp for its commands.
 inline QString childProgram()
 {
     return QStringLiteral(QVN_WIN_TEST_CHILD);
 }
+
+// Uses the platform/win services itself: see qvn_win_test_peer.cpp.
+inline QString peerProgram()
+{
+    return QStringLiteral(QVN_WIN_TEST_PEER);
+}
+
+// Time-outs for children expected to end (never reached, even on a busy
+// machine) and for children expected to outlast them.
+inline constexpr win::ProcessTimeouts Generous{20000, 20000};
+inline constexpr win::ProcessTimeouts Short{300, 200};
 
 inline QByteArray readAll(const QString& path)
 {

@@ -79,7 +79,9 @@ TEST(System, NamedMutexSeenAcrossProcesses)
 {
     const QString ready = sandboxFile("holding");
     const QString release = sandboxFile("release");
-    runProcess({childProgram(), {"hold", "Quorvane shared", ready, "waitfor", release}, {}, {}, false},
+    QFile::remove(ready);
+    QFile::remove(release);
+    runProcess({wintest::peerProgram(), {"hold", "Quorvane shared", ready, release}, {}, {}, false},
                WaitMode::NoWait);
     ASSERT_TRUE(eventually([&] { return QFile::exists(ready); }));
     EXPECT_TRUE(NamedMutex::isHeld("Quorvane shared"));
@@ -106,14 +108,14 @@ TEST(System, ShellOpenRunsTheConfiguredOpenerWithTheTargetAsOneArgument)
     const QString out = sandboxFile("opened");
     qputenv("QVN_OPEN_COMMAND", QFile::encodeName("\"" + childProgram() + "\" argsto \"" + out + "\""));
     const QString target = "/tmp/a file with \"quotes\" & blanks.txt";
-    EXPECT_EQ(shellOpen(target, WaitMode::Wait, {300, 200}), 0);
+    EXPECT_EQ(shellOpen(target, WaitMode::Wait, wintest::Generous), 0);
     EXPECT_EQ(QString::fromLocal8Bit(readAll(out)), target + QChar(0));
 
     qputenv("QVN_OPEN_COMMAND", QFile::encodeName("\"" + childProgram() + "\" exit 3"));
-    EXPECT_EQ(shellOpen("mailto:someone@example.com", WaitMode::Wait, {300, 200}), 3);
+    EXPECT_EQ(shellOpen("mailto:someone@example.com", WaitMode::Wait, wintest::Generous), 3);
 
     qputenv("QVN_OPEN_COMMAND", "qvn-no-such-opener");
-    EXPECT_THROW(shellOpen("x", WaitMode::Wait, {300, 200}), ProcessError);
+    EXPECT_THROW(shellOpen("x", WaitMode::Wait, wintest::Generous), ProcessError);
     qunsetenv("QVN_OPEN_COMMAND");
 }
 

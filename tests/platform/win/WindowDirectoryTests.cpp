@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 using namespace win;
-using wintest::childProgram;
 using wintest::eventually;
 
 namespace {
@@ -62,7 +61,8 @@ TEST_F(WindowDirectory, ShownWindowsAreFoundByTitlePrefix)
     EXPECT_EQ(entry->title, "Visual SourceSafe Explorer - Main");
     EXPECT_EQ(entry->pid, ::getpid());
     EXPECT_EQ(findTopLevelWindow("visual sourcesafe"), std::nullopt);
-    EXPECT_EQ(QDir(windowDirectoryFolder()).entryList({"*.window"}).size(), 1) << "published once";
+    const QString ours = QString::number(::getpid()) + "-*.window";
+    EXPECT_EQ(QDir(windowDirectoryFolder()).entryList({ours}).size(), 1) << "published once";
 
     window.setWindowTitle("Renamed window");
     EXPECT_EQ(findTopLevelWindow("Visual SourceSafe Explorer"), std::nullopt);
@@ -102,7 +102,8 @@ TEST_F(WindowDirectory, RaiseRestoresAMinimisedWindow)
 TEST_F(WindowDirectory, RaiseReachesAnotherProcess)
 {
     const QString raised = QString::fromStdString((qvntest::makeDir("windows") / "raised").string());
-    runProcess({childProgram(), {"window", "Other program window", raised}, {}, {}, false}, WaitMode::NoWait);
+    QFile::remove(raised);
+    runProcess({wintest::peerProgram(), {"window", "Other program window", raised}, {}, {}, false}, WaitMode::NoWait);
     std::optional<WindowEntry> entry;
     ASSERT_TRUE(eventually([&] { return bool(entry = findTopLevelWindow("Other program")); }));
     EXPECT_NE(entry->pid, ::getpid());
@@ -129,6 +130,9 @@ TEST_F(WindowDirectory, StaleAndBrokenEntriesAreIgnored)
     EXPECT_FALSE(QFile::exists(windowDirectoryFolder() + "/stale.window"));
     EXPECT_FALSE(QFile::exists(staleSocket));
     EXPECT_FALSE(QFile::exists(windowDirectoryFolder() + "/no-pid.window"));
+
+    QFile::remove(windowDirectoryFolder() + "/garbage.window");
+    QFile::remove(windowDirectoryFolder() + "/array.window");
 
     EXPECT_FALSE(raiseWindow({"Stale window", staleSocket, 1}));
     EXPECT_FALSE(raiseWindow({"Nothing", windowDirectoryFolder() + "/missing.sock", 1}));

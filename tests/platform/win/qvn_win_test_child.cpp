@@ -1,5 +1,5 @@
-// A small program the platform/win tests start as a child. Its arguments are
-// commands run in order:
+// A small program the platform/win tests start as a child; it links nothing,
+// so it starts at once. Its arguments are commands run in order:
 //   exit K            end with exit code K
 //   raise SIG         end by that signal
 //   sleep MS          sleep
@@ -10,16 +10,7 @@
 //   env NAME FILE     write the variable's value (or "<unset>") to FILE
 //   argsto FILE       write every argument after FILE to FILE, each ended by NUL
 //   pwd FILE          write the working folder to FILE
-//   hold NAME FILE    take the named mutex NAME, create FILE, and keep it
 //   waitfor FILE      poll until FILE exists (exit code 122 after 20 s)
-//   window TITLE FILE publish a minimised window; create FILE once it is asked
-//                     to come forward (exit code 123 if not asked within 20 s)
-#include "System.h"
-#include "WindowDirectory.h"
-
-#include <QApplication>
-#include <QTimer>
-#include <QWidget>
 
 #include <chrono>
 #include <csignal>
@@ -28,11 +19,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -51,7 +40,6 @@ bool exists(const char* path)
 int main(int argc, char** argv)
 {
     using namespace std::chrono;
-    std::vector<std::unique_ptr<win::NamedMutex>> held;
     for (int i = 1; i < argc; ++i) {
         const std::string cmd = argv[i];
         auto next = [&]() -> const char* {
@@ -94,12 +82,6 @@ int main(int argc, char** argv)
         } else if (cmd == "pwd") {
             char buffer[4096];
             writeFile(next(), ::getcwd(buffer, sizeof buffer) ? buffer : "");
-        } else if (cmd == "hold") {
-            const char* name = next();
-            const char* file = next();
-            held.push_back(std::make_unique<win::NamedMutex>(QString::fromLocal8Bit(name)));
-            if (held.back()->owned())
-                writeFile(file, "");
         } else if (cmd == "waitfor") {
             // Bounded, so a failing test never leaves this behind for long.
             const char* file = next();
@@ -109,25 +91,6 @@ int main(int argc, char** argv)
                     return 122;
                 std::this_thread::sleep_for(milliseconds(5));
             }
-        } else if (cmd == "window") {
-            const char* title = next();
-            const char* file = next();
-            QApplication app(argc, argv);
-            QWidget window;
-            window.setWindowTitle(QString::fromLocal8Bit(title));
-            win::publishWindow(&window);
-            window.showMinimized();
-            QTimer poll;
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                if (!window.isMinimized()) {
-                    writeFile(file, "");
-                    app.quit();
-                }
-            });
-            poll.start(5);
-            QTimer::singleShot(20000, [&] { app.exit(123); });
-            if (const int code = app.exec())
-                return code;
         } else {
             std::fprintf(stderr, "unknown command %s\n", cmd.c_str());
             return 121;
