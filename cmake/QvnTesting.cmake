@@ -13,6 +13,5 @@ function(qvn_add_test name)
   target_link_libraries(${name} PRIVATE qvn_testsupport ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVN_BUILD_DIR=${CMAKE_BINARY_DIR};QVN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
 endfunction()

@@ -66,6 +66,8 @@ int main(int argc, char** argv)
     ::unsetenv("SSUSER");
     ::unsetenv("SSPWD");
     ::unsetenv("SSDIR");
+    ::setenv("QVN_BUILD_DIR", QVN_DEFAULT_BUILD_DIR, 0);
+    ::setenv("QVN_SOURCE_DIR", QVN_DEFAULT_SOURCE_DIR, 0);
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     fs::create_directories(qvntest::g_root / "work");
