@@ -14,10 +14,11 @@ namespace sstest {
 
 std::filesystem::path programFolder()
 {
+    // Test programs live in BUILD/tests when QVN_BUILD_DIR does not say.
     const char* build = std::getenv("QVN_BUILD_DIR");
-    if (!build)
-        throw std::runtime_error("QVN_BUILD_DIR is not set");
-    return std::filesystem::path(build) / "vss" / "win32";
+    const fs::path root = build && *build ? fs::path(build)
+                                          : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
+    return root / "vss" / "win32";
 }
 
 namespace {

@@ -1,5 +1,5 @@
 #pragma once
-// Runs the installed SourceSafe programs (vss/win32 under $QVN_BUILD_DIR) as
+// Runs the installed SourceSafe programs (vss/win32 of the build) as
 // child processes, feeding standard input and collecting both outputs.
 #include <filesystem>
 #include <map>
