@@ -147,7 +147,9 @@ protected:
             }
             break;
         case QEvent::WindowTitleChange:
-            dispatch(widget, Message{WM_SETTEXT, 0, 0, 0, widget->windowTitle(), event});
+            // A caption given before the window exists sends nothing, as on Windows.
+            if (widget->isVisible())
+                dispatch(widget, Message{WM_SETTEXT, 0, 0, 0, widget->windowTitle(), event});
             break;
         default:
             break;

@@ -1,0 +1,214 @@
+#include "Application.h"
+#include "ComCtrls.h"
+#include "Component.h"
+#include "ImageList.h"
+#include "Menus.h"
+#include "Messages.h"
+#include "VclTestApp.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace vcl;
+
+class Controls : public testing::Test {
+protected:
+    void SetUp() override { vclTestApp(); }
+};
+
+TEST_F(Controls, ComponentsByNameClassAndControlId)
+{
+    QWidget form;
+    setClassName(&form, QStringLiteral("TEditWindow"));
+    auto* edit = new QLineEdit(&form);
+    edit->setObjectName(QStringLiteral("Edit1"));
+    setControlId(edit, 1152);
+    auto* menu = new PopupMenu(&form);
+    menu->setObjectName(QStringLiteral("EditorLocalMenu"));
+
+    EXPECT_EQ(className(&form), QStringLiteral("TEditWindow"));
+    EXPECT_TRUE(isClass(&form, QStringLiteral("TEDITWINDOW")));
+    EXPECT_EQ(className(edit), QStringLiteral("QLineEdit"));
+    EXPECT_EQ(className(menu), QStringLiteral("PopupMenu")); // namespace dropped
+    EXPECT_EQ(findComponent(&form, QStringLiteral("editorlocalmenu")), menu);
+    EXPECT_EQ(findComponentOfClass(&form, QStringLiteral("popupmenu")), menu);
+    EXPECT_EQ(findControl(&form, 1152), edit);
+    EXPECT_EQ(findControl(&form, 1148), nullptr);
+}
+
+TEST_F(Controls, NewComponentOfTheSameClass)
+{
+    registerClass<ToolBar>(QStringLiteral("TToolBar"));
+    QWidget owner;
+    auto* standard = qobject_cast<ToolBar*>(createComponent(QStringLiteral("TToolBar"), &owner));
+    ASSERT_NE(standard, nullptr);
+    EXPECT_EQ(className(standard), QStringLiteral("TToolBar"));
+    QObject* copy = newOfSameClass(standard, &owner);
+    ASSERT_NE(qobject_cast<ToolBar*>(copy), nullptr);
+    EXPECT_EQ(copy->parent(), &owner);
+    EXPECT_EQ(createComponent(QStringLiteral("TNoSuchClass"), &owner), nullptr);
+}
+
+TEST_F(Controls, StatusBarPanelsAndOwnerDrawing)
+{
+    StatusBar bar;
+    bar.resize(400, 20);
+    StatusPanel* first = bar.AddPanel();
+    first->Width = 100;
+    StatusPanel* second = bar.AddPanel();
+    second->Width = 153;
+    second->Style = PanelStyle::psOwnerDraw;
+    second->Bevel = PanelBevel::pbRaised;
+    StatusPanel* last = bar.AddPanel();
+    last->Width = 0;
+
+    EXPECT_EQ(bar.PanelRect(1), QRect(100, 0, 153, 20));
+    EXPECT_EQ(bar.PanelRect(2), QRect(253, 0, 147, 20)); // the last stretches
+    second->SetIndex(0);
+    EXPECT_EQ(bar.Panel(0), second);
+    EXPECT_EQ(first->Index(), 1);
+
+    QList<QRect> drawn;
+    bar.OnDrawPanel = [&](StatusBar* b, StatusPanel* p, const QRect& r) {
+        EXPECT_EQ(p, second);
+        EXPECT_NE(b->Canvas(), nullptr);
+        drawn.append(r);
+    };
+    bar.grab();
+    ASSERT_EQ(drawn.size(), 1);
+    EXPECT_TRUE(bar.PanelRect(0).contains(drawn[0]));
+
+    drawn.clear();
+    bar.SetSimplePanel(true); // the whole bar is one text: nothing is owner-drawn
+    bar.SetSimpleText(QStringLiteral("Searching for: abc"));
+    bar.grab();
+    EXPECT_TRUE(drawn.isEmpty());
+}
+
+TEST_F(Controls, MenuItemsFollowTheirActionAndClickRunsOnClickFirst)
+{
+    QWidget owner;
+    ActionList list(&owner);
+    auto* action = new Action(&owner);
+    action->setObjectName(QStringLiteral("EditLockControlsCommand"));
+    action->setText(QStringLiteral("&Lock Controls"));
+    action->setCheckable(true);
+    action->SetActionList(&list);
+    int executed = 0;
+    action->OnExecute = [&](QObject*) { ++executed; };
+
+    PopupMenu menu(&owner);
+    auto* item = new MenuItem(&owner);
+    item->setObjectName(QStringLiteral("EditLockControlsItem"));
+    item->SetAction(action);
+    menu.Items()->Add(item);
+    EXPECT_EQ(item->Caption(), QStringLiteral("&Lock Controls"));
+    action->setChecked(true);
+    EXPECT_TRUE(item->isChecked());
+    action->setEnabled(false);
+    EXPECT_FALSE(item->isEnabled());
+
+    item->Click();
+    EXPECT_EQ(executed, 1); // no OnClick: the action runs
+    int clicked = 0;
+    item->OnClick = [&](QObject*) { ++clicked; };
+    item->Click();
+    EXPECT_EQ(clicked, 1);
+    EXPECT_EQ(executed, 1);
+
+    EXPECT_EQ(list.Find(QStringLiteral("editlockcontrolscommand")), action);
+    EXPECT_EQ(findMenuItem(menu.Items(), QStringLiteral("EditLockControlsItem")), item);
+    EXPECT_EQ(menu.Items()->IndexOf(item), 0);
+
+    auto* separator = new MenuItem(&owner);
+    separator->SetCaption(QStringLiteral("-"));
+    EXPECT_TRUE(separator->isSeparator());
+}
+
+TEST_F(Controls, ExceptionsInHandlersGoToTheApplication)
+{
+    QStringList shown;
+    auto kept = Application::instance().OnException.handler();
+    Application::instance().OnException = [&](QObject*, const std::exception& e) { shown << e.what(); };
+    Action action;
+    action.OnExecute = [](QObject*) { throw std::runtime_error("SourceSafe failed"); };
+    EXPECT_NO_THROW(action.Execute());
+    action.OnExecute = [](QObject*) { throw EAbort(); };
+    EXPECT_NO_THROW(action.Execute()); // the silent abort shows nothing
+    Application::instance().OnException = kept;
+    EXPECT_EQ(shown, QStringList{"SourceSafe failed"});
+}
+
+TEST_F(Controls, ImageListMaskedAddMakesTheMaskColourTransparent)
+{
+    ImageList images;
+    QPixmap picture(16, 16);
+    picture.fill(QColor(255, 0, 255));
+    QImage withDot = picture.toImage();
+    withDot.setPixel(3, 3, qRgb(0, 0, 255));
+    const int index = images.AddMasked(QPixmap::fromImage(withDot), 0xFF00FF);
+    EXPECT_EQ(index, 0);
+    const QImage stored = images.GetBitmap(0).toImage();
+    EXPECT_EQ(qAlpha(stored.pixel(15, 15)), 0);
+    EXPECT_EQ(stored.pixel(3, 3), qRgb(0, 0, 255));
+    EXPECT_EQ(windowsColor(QColor(255, 0, 0)), 255u);
+    EXPECT_EQ(colorFromWindows(0xFF0000), QColor(0, 0, 255));
+}
+
+TEST_F(Controls, WindowProcedureCanBeTakenOverAndPutBack)
+{
+    QLineEdit edit;
+    WindowProcedure& proc = WindowProcedure::of(&edit);
+    EXPECT_EQ(&WindowProcedure::of(&edit), &proc);
+    auto kept = proc.WindowProc.handler();
+    QList<int> keys;
+    proc.WindowProc = [&](Message& m) {
+        if (m.Msg == CN_KEYDOWN) {
+            keys << static_cast<int>(m.WParam);
+            if (m.WParam == 'X')
+                return; // swallowed: the edit never sees it
+        }
+        kept(m);
+    };
+    QKeyEvent a(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    QKeyEvent x(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(&edit, &a);
+    QCoreApplication::sendEvent(&edit, &x);
+    EXPECT_EQ(edit.text(), QStringLiteral("a"));
+
+    // A replayed key inserts the same character.
+    perform(&edit, Message{CN_KEYDOWN, 'B', scShift, 0, QStringLiteral("B"), nullptr});
+    EXPECT_EQ(edit.text(), QStringLiteral("aB"));
+    EXPECT_EQ(keys, (QList<int>{'A', 'X', 'B'}));
+
+    proc.WindowProc = kept;
+    QCoreApplication::sendEvent(&edit, &x);
+    EXPECT_EQ(edit.text(), QStringLiteral("aBx"));
+}
+
+TEST_F(Controls, DialogInitializationThenCaptionChange)
+{
+    QStringList seen;
+    const int hook = addMessageHook([&](QWidget* window, Message& m) {
+        if (window->objectName() != QLatin1String("OpenProject"))
+            return;
+        if (m.Msg == WM_INITDIALOG)
+            seen << QStringLiteral("init");
+        else if (m.Msg == WM_SETTEXT)
+            seen << QStringLiteral("text:") + m.Text;
+    });
+    QDialog dialog;
+    dialog.setObjectName(QStringLiteral("OpenProject"));
+    dialog.setWindowTitle(QStringLiteral("Open Project"));
+    dialog.show();
+    dialog.setWindowTitle(QStringLiteral("Open"));
+    dialog.hide();
+    dialog.show(); // shown again: no second initialization
+    removeMessageHook(hook);
+    dialog.setWindowTitle(QStringLiteral("After"));
+    EXPECT_EQ(seen, (QStringList{"init", "text:Open Project", "text:Open"}));
+}
