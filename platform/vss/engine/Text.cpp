@@ -42,7 +42,11 @@ std::string rewriteKeywords(const std::string& text, const std::function<std::st
                 colons = "::";
                 ++bodyStart;
             }
-            const auto close = text.find_first_of("$\n", bodyStart);
+            // Expanded values may hold SourceSafe paths ("$/..."): a "$"
+            // followed by "/" does not close the keyword.
+            auto close = text.find_first_of("$\n", bodyStart);
+            while (close != std::string::npos && text[close] == '$' && close + 1 < text.size() && text[close + 1] == '/')
+                close = text.find_first_of("$\n", close + 1);
             if (close == std::string::npos || text[close] != '$')
                 break;
             const std::string v = value(name);

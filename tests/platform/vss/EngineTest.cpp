@@ -1,0 +1,373 @@
+// The SourceSafe engine against real databases in temporary folders: the ini
+// file, names, keywords, merging, log-on, and what concurrent or killed
+// processes leave behind.
+#include "VssTestSupport.h"
+
+#include "Sqlite.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using vsstest::newDatabase;
+using vsstest::readText;
+using vsstest::writeText;
+
+namespace {
+
+HRESULT codeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const VSSError& e) {
+        return e.Code();
+    }
+    return 0;
+}
+
+std::unique_ptr<vss::Database> logOn(const std::string& ini, const std::string& user = "Admin",
+                                     const std::string& password = "")
+{
+    auto db = std::make_unique<vss::Database>(ini);
+    db->logOn(user, password);
+    return db;
+}
+
+// Runs Body in a child process; its exit code comes back.
+pid_t spawn(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = 3;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(VssIni, IncludesOptionsAndOpensInAnyLetterCase)
+{
+    const std::string ini = newDatabase("ini-include");
+    const std::string shared = (qvntest::makeDir("ini-include-shared") / "shared.ini").string();
+    writeText(shared, "Multiple_Checkouts = Yes\nKEYWORD_MASKS = *.pas, *.txt\n");
+    const std::string folder = fs::path(ini).parent_path().string();
+    writeText(ini, "Data_Path = data\n#INCLUDE " + shared + "\n");
+    fs::rename(ini, folder + "/srcsafe.INI");
+
+    vss::Database db(folder);
+    EXPECT_EQ(db.iniPath(), folder + "/srcsafe.INI");
+    EXPECT_TRUE(db.ini().multipleCheckouts());
+    EXPECT_EQ(db.ini().keywordMasks(), (std::vector<std::string>{"*.pas", "*.txt"}));
+}
+
+TEST(VssIni, RefusesIncludeLoopsAndDataOutsideTheFolder)
+{
+    const std::string ini = newDatabase("ini-refused");
+    const std::string other = (qvntest::makeDir("ini-refused-other") / "other.ini").string();
+    writeText(other, "#INCLUDE " + ini + "\n");
+    writeText(ini, "Data_Path = data\n#INCLUDE " + other + "\n");
+    EXPECT_EQ(codeOf([&] { vss::Database db(ini); }), VSS_E_DATABASE);
+
+    for (const std::string dataPath : {"../ini-refused-other", "/tmp", "data/../..", "."}) {
+        writeText(ini, "Data_Path = " + dataPath + "\n");
+        EXPECT_EQ(codeOf([&] { vss::Database db(ini); }), VSS_E_DATABASE) << dataPath;
+    }
+}
+
+TEST(VssIni, SetValueKeepsOtherLines)
+{
+    const std::string ini = newDatabase("ini-set");
+    writeText(ini, "; comment\nData_Path = data\nMultiple_Checkouts = No\n");
+    vss::Database db(ini);
+    db.setIniOption("multiple_checkouts", "Yes");
+    db.setIniOption("KEYWORD_MASKS", "*.pas");
+    EXPECT_EQ(readText(ini), "; comment\nData_Path = data\nmultiple_checkouts = Yes\nKEYWORD_MASKS = *.pas\n");
+    EXPECT_TRUE(db.ini().multipleCheckouts());
+    EXPECT_EQ(codeOf([&] { db.setIniOption("Data_Path", "/"); }), VSS_E_INVALIDARG);
+    EXPECT_EQ(codeOf([&] { db.setIniOption("X", "a\n#INCLUDE /etc/passwd"); }), VSS_E_INVALIDARG);
+}
+
+TEST(VssNames, RefusesNamesThatCouldLeaveTheirProject)
+{
+    const std::string ini = newDatabase("names");
+    auto db = logOn(ini);
+    const vss::Item root = db->item("$/", false);
+    const std::vector<std::string> names{"", " ", ".", "..", "a/b", "a\\b", "tab\there", std::string("nul\0x", 5), "\x7f"};
+    for (const std::string& name : names) {
+        EXPECT_EQ(codeOf([&] { db->newProject(root, name, ""); }), VSS_E_BAD_NAME) << name;
+        EXPECT_EQ(codeOf([&] { db->addFileContent(root, name, {}, false, ""); }), VSS_E_BAD_NAME) << name;
+    }
+    EXPECT_NO_THROW(db->newProject(root, "Spaces and $ are fine", ""));
+}
+
+TEST(VssLogOn, WrongPasswordAndUnknownUserLookTheSame)
+{
+    const std::string ini = newDatabase("logon");
+    std::string wrong, unknown;
+    try {
+        logOn(ini, "Alice", "wrong");
+    } catch (const VSSError& e) {
+        wrong = e.Message() + "/" + std::to_string(e.Code());
+    }
+    try {
+        logOn(ini, "Nobody", "wrong");
+    } catch (const VSSError& e) {
+        unknown = e.Message() + "/" + std::to_string(e.Code());
+    }
+    EXPECT_FALSE(wrong.empty());
+    EXPECT_EQ(wrong, unknown);
+    EXPECT_EQ(logOn(ini, "alice", "secret")->userName(), "Alice");
+    EXPECT_EQ(codeOf([&] { logOn(ini, "Alice", std::string(32, 'x')); }), VSS_E_PASSWORD_TOO_LONG);
+}
+
+TEST(VssLogOn, PasswordsAreStoredOnlyAsArgon2idHashes)
+{
+    const std::string ini = newDatabase("hashes");
+    vss::Database db(ini);
+    db.setPassword("Bob", "Sesame-123");
+    sqlite::Database store(db.dataFolder() + "/srcsafe.db", sqlite::Database::Mode::ReadOnly);
+    auto q = store.prepare("SELECT hash FROM users");
+    int rows = 0;
+    while (q.step()) {
+        ++rows;
+        EXPECT_EQ(q.text(0).rfind("$argon2id$", 0), 0u);
+        EXPECT_EQ(q.text(0).find("Sesame"), std::string::npos);
+    }
+    EXPECT_EQ(rows, 3);
+    EXPECT_NO_THROW(logOn(ini, "Bob", "Sesame-123"));
+}
+
+TEST(VssKeywords, ExpandCollapseAndStop)
+{
+    vss::KeywordContext c;
+    c.archive = "$/P/a.pas";
+    c.author = "Alice";
+    c.revision = "3";
+    c.date = "22.12.26 10:00";
+    c.justDate = "22.12.26";
+    struct Case {
+        std::string text, expanded;
+    } cases[] = {
+        {"// $Author: $", "// $Author: Alice $"},
+        {"$Revision: 1 $ $Archive:: $", "$Revision: 3 $ $Archive:: $/P/a.pas $"},
+        {"$JustDate: $", "$JustDate: 22.12.26 $"},
+        {"$Header: $", "$Header: $/P/a.pas 3 22.12.26 10:00 Alice $"},
+        {"$Author: $ $NoKeywords: $ $Author: $", "$Author: Alice $ $NoKeywords: $ $Author: $"},
+        {"$Author: no close\n$", "$Author: no close\n$"},
+        {"$Unknown: $ cost $5", "$Unknown: $ cost $5"},
+    };
+    for (const auto& t : cases) {
+        EXPECT_EQ(vss::expandKeywords(t.text, c), t.expanded) << t.text;
+        EXPECT_EQ(vss::collapseKeywords(t.expanded), vss::collapseKeywords(t.text)) << t.text;
+    }
+}
+
+TEST(VssMasks, MatchWithoutRegardToCase)
+{
+    struct Case {
+        const char* name;
+        const char* mask;
+        bool match;
+    } cases[] = {
+        {"Unit1.PAS", "*.pas", true}, {"Unit1.pas", "*.dfm", false}, {"a.txt", "?.txt", true},
+        {"ab.txt", "?.txt", false},   {"b.c", "[a-c].C", true},      {"d.c", "[abc].c", false},
+        {"readme", "*", true},
+    };
+    for (const auto& t : cases)
+        EXPECT_EQ(vss::matchesMask(t.name, t.mask), t.match) << t.name << " " << t.mask;
+}
+
+TEST(VssMerge, CleanAndConflictingMerges)
+{
+    const auto clean = vss::mergeText("a\nb\nc\n", "A\nb\nc\n", "a\nb\nC\n");
+    EXPECT_FALSE(clean.conflicts);
+    EXPECT_EQ(clean.text, "A\nb\nC\n");
+
+    const auto conflict = vss::mergeText("a\nb\nc\n", "a\nS\nc\n", "a\nL\nc\n");
+    EXPECT_TRUE(conflict.conflicts);
+    EXPECT_EQ(conflict.text, "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n");
+}
+
+TEST(VssBinary, StoredAndFetchedByteForByteWithoutKeywords)
+{
+    const std::string ini = newDatabase("binary");
+    vss::Database(ini).setIniOption("KEYWORD_MASKS", "*.*");
+    auto db = logOn(ini);
+    std::string data("$Author: $\0\x01\xff\r\n$Revision: $", 27);
+    const std::string local = (qvntest::makeDir("binary-work") / "blob.bin").string();
+    writeText(local, data);
+    const vss::Item file = db->addFile(db->item("$/", false), local, "", VSSFLAG_USERROYES);
+    EXPECT_TRUE(db->refresh(file).binary);
+    const std::string got = (qvntest::makeDir("binary-get") / "blob.bin").string();
+    db->get(file, got, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(readText(got), data);
+    EXPECT_FALSE(db->isDifferent(file, got));
+}
+
+TEST(VssProjectGet, NeverWritesOutsideItsTarget)
+{
+    const std::string ini = newDatabase("escape");
+    auto db = logOn(ini);
+    const vss::Item root = db->item("$/", false);
+    const vss::Item sub = db->newProject(root, "Sub", "");
+    db->addFileContent(root, "a.txt", vss::Bytes{'A'}, false, "");
+    db->addFileContent(sub, "b.txt", vss::Bytes{'B'}, false, "");
+
+    const fs::path outside = qvntest::makeDir("escape-outside");
+    writeText((outside / "victim.txt").string(), "keep");
+    const fs::path target = qvntest::makeDir("escape-target");
+    fs::create_symlink(outside / "victim.txt", target / "a.txt");
+    db->get(root, target.string(), VSSFLAG_REPREPLACE);
+    EXPECT_EQ(readText((outside / "victim.txt").string()), "keep");
+    EXPECT_FALSE(fs::is_symlink(target / "a.txt"));
+    EXPECT_EQ(readText((target / "a.txt").string()), "A");
+
+    fs::create_symlink(outside, target / "Sub");
+    EXPECT_EQ(codeOf([&] { db->get(root, target.string(), VSSFLAG_REPREPLACE | VSSFLAG_RECURSYES); }), VSS_E_FILE);
+    EXPECT_FALSE(fs::exists(outside / "b.txt"));
+}
+
+TEST(VssConcurrency, TwoProcessesRaceForOneExclusiveCheckout)
+{
+    const std::string ini = newDatabase("race-checkout");
+    {
+        auto db = logOn(ini);
+        db->addFileContent(db->item("$/", false), "a.txt", vss::Bytes{'x'}, false, "");
+    }
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const char* user : {"Alice", "Bob"}) {
+        children.push_back(spawn([&, user] {
+            auto db = logOn(ini, user, "secret");
+            char c;
+            if (::read(go[0], &c, 1) != 1)
+                return 4;
+            const std::string local = qvntest::makeDir(std::string("race-") + user).string() + "/a.txt";
+            try {
+                db->checkout(db->item("$/a.txt", false), "", local, VSSFLAG_CHKEXCLUSIVEYES);
+                return 0;
+            } catch (const VSSError& e) {
+                return e.Code() == VSS_E_CHECKED_OUT ? 1 : 2;
+            }
+        }));
+    }
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    std::vector<int> codes;
+    for (pid_t pid : children)
+        codes.push_back(waitFor(pid));
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 1}));
+    auto db = logOn(ini);
+    EXPECT_EQ(db->checkouts(db->item("$/a.txt", false)).size(), 1u);
+}
+
+TEST(VssConcurrency, RacingCheckinsOfDifferentFilesBothLand)
+{
+    const std::string ini = newDatabase("race-checkin");
+    const std::vector<std::string> users{"Alice", "Bob"};
+    for (const auto& user : users) {
+        auto db = logOn(ini, user, "secret");
+        const std::string local = qvntest::makeDir("race-in-" + user).string() + "/" + user + ".txt";
+        writeText(local, "one\n");
+        db->addFile(db->item("$/", false), local, "", VSSFLAG_KEEPYES);
+        writeText(local, "two\n");
+    }
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
+    for (const auto& user : users) {
+        children.push_back(spawn([&, user] {
+            auto db = logOn(ini, user, "secret");
+            char c;
+            if (::read(go[0], &c, 1) != 1)
+                return 4;
+            db->checkin(db->item("$/" + user + ".txt", false), "", "", 0);
+            return 0;
+        }));
+    }
+    ASSERT_EQ(::write(go[1], "gg", 2), 2);
+    for (pid_t pid : children)
+        EXPECT_EQ(waitFor(pid), 0);
+    auto db = logOn(ini);
+    for (const auto& user : users) {
+        const vss::Item file = db->item("$/" + user + ".txt", false);
+        EXPECT_EQ(db->versionNumber(file), 2) << user;
+        EXPECT_EQ(db->checkoutState(file), VSSFILE_NOTCHECKEDOUT) << user;
+        const vss::Bytes two{'t', 'w', 'o', '\n'};
+        EXPECT_EQ(db->content(file), two) << user;
+    }
+}
+
+TEST(VssConcurrency, AProcessKilledMidOperationLeavesEveryFileDoneOrUntouched)
+{
+    const std::string ini = newDatabase("killed");
+    const fs::path work = qvntest::makeDir("killed-work");
+    constexpr int Files = 40;
+    {
+        auto db = logOn(ini);
+        const vss::Item root = db->item("$/", false);
+        for (int i = 0; i < Files; ++i) {
+            const std::string local = (work / ("f" + std::to_string(i) + ".txt")).string();
+            writeText(local, "old\n");
+            db->addFile(root, local, "", VSSFLAG_KEEPYES);
+            writeText(local, "new " + std::to_string(i) + "\n");
+        }
+    }
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t child = spawn([&] {
+        auto db = logOn(ini);
+        for (int i = 0; i < Files; ++i) {
+            db->checkin(db->item("$/f" + std::to_string(i) + ".txt", false), "", "", 0);
+            if (i == 2 && ::write(progress[1], "p", 1) != 1)
+                return 4;
+        }
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(::read(progress[0], &c, 1), 1);
+    ::kill(child, SIGKILL);
+    waitFor(child);
+
+    auto db = logOn(ini);
+    int done = 0;
+    for (int i = 0; i < Files; ++i) {
+        const vss::Item file = db->item("$/f" + std::to_string(i) + ".txt", false);
+        const int version = db->versionNumber(file);
+        const int state = db->checkoutState(file);
+        if (version == 2) {
+            ++done;
+            EXPECT_EQ(state, VSSFILE_NOTCHECKEDOUT) << i;
+            const std::string text = "new " + std::to_string(i) + "\n";
+            EXPECT_EQ(db->content(file), vss::Bytes(text.begin(), text.end())) << i;
+        } else {
+            EXPECT_EQ(version, 1) << i;
+            EXPECT_EQ(state, VSSFILE_CHECKEDOUT_ME) << i;
+        }
+    }
+    EXPECT_GE(done, 3);
+    sqlite::Database store(db->dataFolder() + "/srcsafe.db");
+    auto check = store.prepare("PRAGMA integrity_check");
+    ASSERT_TRUE(check.step());
+    EXPECT_EQ(check.text(0), "ok");
+    // The survivors can still be worked on.
+    for (int i = done; i < Files; ++i)
+        db->checkin(db->item("$/f" + std::to_string(i) + ".txt", false), "", "", 0);
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Shared pieces of the SourceSafe engine and automation tests: databases in
+// fresh folders and small file helpers.
+#include "vssengine.h"
+
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+
+namespace vsstest {
+
+// A new database in a fresh folder with the users Admin (no password), and
+// Alice and Bob (password "secret"); returns its ini path.
+inline std::string newDatabase(const std::string& name, bool multipleCheckouts = false)
+{
+    const std::string folder = qvntest::makeDir(name).string();
+    const std::string ini = vss::Database::create(folder);
+    vss::Database admin(ini);
+    admin.addUser("Alice", "secret");
+    admin.addUser("Bob", "secret");
+    if (multipleCheckouts)
+        admin.setIniOption("Multiple_Checkouts", "Yes");
+    return ini;
+}
+
+inline void writeText(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (std::filesystem::exists(path))
+        std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline bool writeable(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+} // namespace vsstest
