@@ -123,8 +123,9 @@ char processState(pid_t pid)
     return close >= 0 && close + 2 < text.size() ? text.at(close + 2) : 0;
 }
 
-// A child counts as idle once it has run the new program and is seen asleep
-// twice in a row, so a brief sleep while loading does not end the wait.
+// A child counts as idle when seen asleep twice in a row, so one brief sleep
+// while it starts up does not end the wait (posix_spawn returns only after the
+// new program has been executed).
 class IdleProbe {
 public:
     explicit IdleProbe(pid_t pid) : m_pid(pid) {}
