@@ -1,0 +1,95 @@
+#include "Dialogs.h"
+
+#include "Application.h"
+#include "Component.h"
+#include "ModalRunner.h"
+#include "Prompts.h"
+
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+namespace vcl {
+
+namespace {
+
+// Runs a callback on the first Show event of the watched widget.
+class ShowWatcher : public QObject {
+public:
+    ShowWatcher(QWidget* watched, std::function<void()> onShow) : QObject(watched), m_onShow(std::move(onShow))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && m_onShow) {
+            auto run = std::move(m_onShow);
+            m_onShow = nullptr;
+            // After the window is laid out and mapped, as a dialog's WM_SHOW handler sees it.
+            QTimer::singleShot(0, this, std::move(run));
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onShow;
+};
+
+} // namespace
+
+OpenDialog::OpenDialog(QObject* owner) : QObject(owner) {}
+
+bool OpenDialog::Execute(QWidget* parent)
+{
+    FileDialogOptions options;
+    options.title = Title;
+    options.filter = Filter;
+    options.filterIndex = FilterIndex;
+    options.initialFolder = InitialDir;
+    options.fileName = FileName;
+    options.defaultExt = DefaultExt;
+    options.multiSelect = MultiSelect;
+
+    if (!dynamic_cast<QtPrompts*>(&prompts())) {
+        Files = prompts().openFileDialog(options);
+        FileName = Files.value(0);
+        return !Files.isEmpty();
+    }
+
+    QFileDialog dialog(parent, Title, InitialDir, qtFileFilter(Filter));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(MultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (!DefaultExt.isEmpty())
+        dialog.setDefaultSuffix(DefaultExt);
+    const QStringList filters = dialog.nameFilters();
+    if (FilterIndex >= 1 && FilterIndex <= filters.size())
+        dialog.selectNameFilter(filters[FilterIndex - 1]);
+    if (!FileName.isEmpty())
+        dialog.selectFile(FileName);
+    setClassName(&dialog, QStringLiteral("#32770"));
+    if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+        if (QPushButton* ok = buttons->button(QDialogButtonBox::Open))
+            setControlId(ok, IDOK);
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        setControlId(name, IDC_FILENAME_EDIT);
+
+    m_window = &dialog;
+    new ShowWatcher(&dialog, [this] { guarded(this, [this] { OnShow(this); }); });
+    const bool chosen = showModal(&dialog) == mrOk;
+    m_window = nullptr;
+    if (chosen) {
+        Files = dialog.selectedFiles();
+        FileName = Files.value(0);
+        const QStringList chosenFilters = dialog.nameFilters();
+        FilterIndex = static_cast<int>(chosenFilters.indexOf(dialog.selectedNameFilter())) + 1;
+    }
+    return chosen;
+}
+
+} // namespace vcl
