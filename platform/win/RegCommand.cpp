@@ -450,7 +450,7 @@ void Command::importFile()
     try {
         regfile::importFile(m_registry, file);
     } catch (const RegFileError& e) {
-        throw Failure{"ERROR: " + file + ": " + e.what()};
+        throw Failure{"ERROR: " + (e.line() > 0 ? file + ": " : std::string()) + e.what()};
     }
 }
 
