@@ -7,7 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QByteArray>
+#include <QFile>
 #include <QString>
+
+#include <filesystem>
+#include <ostream>
+
+// Readable QStrings in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class SettingsTest : public testing::Test {
 protected:
@@ -55,6 +66,21 @@ protected:
                                                win::RootKey root = win::RootKey::CurrentUser)
     {
         return store().value(root, key.toStdString(), name.toStdString());
+    }
+
+    // Writes (or replaces) a file and gives its path.
+    static QString writeFile(const std::filesystem::path& path, const QByteArray& content)
+    {
+        std::filesystem::create_directories(path.parent_path());
+        QFile file(QString::fromStdString(path.string()));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return file.fileName();
+    }
+    static QByteArray readFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     // No host in tests: the add-in root is the product key.
