@@ -150,6 +150,17 @@ std::string localPathOf(Context& ctx, const vss::Item& item)
     return (fs::path(folder) / item.name).string();
 }
 
+// Where the user's own check-out of File lives: below -GL when given, else
+// where it was checked out to, else its usual place.
+std::string checkedOutPathOf(Context& ctx, const vss::Item& file)
+{
+    if (ctx.line.localFolder.empty())
+        for (const vss::Checkout& c : ctx.db().checkouts(file))
+            if (equalsIgnoreCase(c.user, ctx.db().userName()) && !c.localPath.empty())
+                return c.localPath;
+    return localPathOf(ctx, file);
+}
+
 // SourceSafe makes the folders a fetched file or project goes to.
 void makeFolderFor(const vss::Item& item, const std::string& local)
 {
@@ -209,7 +220,7 @@ void diff(Context& ctx)
                 throw CommandError(file.spec + " is a project, not a file");
             sides.emplace_back(file.spec, text(ctx.db().expandedContent(file)));
             if (items.size() == 1) {
-                const std::string local = localPathOf(ctx, file);
+                const std::string local = checkedOutPathOf(ctx, file);
                 sides.emplace_back(local, readLocalFile(local));
             }
         } else {
@@ -338,7 +349,7 @@ void checkin(Context& ctx)
         forEachFile(ctx, item, [&](const vss::Item& file) {
             if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
                 return;
-            const std::string local = localPathOf(ctx, file);
+            const std::string local = checkedOutPathOf(ctx, file);
             switch (ctx.db().checkin(file, comment(ctx), local, flags)) {
             case vss::CheckinResult::CheckedIn:
                 ctx.out.line(file.spec + " checked in");
@@ -370,7 +381,7 @@ void undoCheckout(Context& ctx)
             throw CommandError(item.spec + " is not checked out to you");
         forEachFile(ctx, item, [&](const vss::Item& file) {
             if (ctx.db().checkoutState(file) == VSSFILE_CHECKEDOUT_ME)
-                ctx.db().undoCheckout(file, localPathOf(ctx, file), replaceFlag(ctx));
+                ctx.db().undoCheckout(file, checkedOutPathOf(ctx, file), replaceFlag(ctx));
         });
     }
 }
@@ -605,28 +616,41 @@ void help(Context& ctx)
 
 int run(const std::vector<std::string>& args)
 {
+    CommandLine line;
     try {
-        const CommandLine line = parseCommandLine(args);
-        const Command* command =
-            line.command.empty() ? findCommand("Help") : findCommand(line.command);
+        line = parseCommandLine(args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitError;
+    }
+    // What was done before an error is still reported.
+    Output out(line);
+    int exitCode = kExitSuccess;
+    try {
+        const Command* command = findCommand(line.command.empty() ? "Help" : line.command);
         if (!command)
             throw UsageError("Unknown command: " + line.command);
-        Output out(line);
-        Context ctx(line, out);
         if (line.help) {
             CommandLine helpLine;
             helpLine.items.push_back(command->name);
             Context helpCtx(helpLine, out);
             help(helpCtx);
         } else {
+            Context ctx(line, out);
             command->handler(ctx);
         }
-        out.finish();
-        return kExitSuccess;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        return kExitError;
+        exitCode = kExitError;
     }
+    try {
+        if (exitCode == kExitSuccess || !out.empty())
+            out.finish();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        exitCode = kExitError;
+    }
+    return exitCode;
 }
 
 } // namespace ss

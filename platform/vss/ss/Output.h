@@ -14,6 +14,7 @@ public:
 
     void write(std::string_view text);
     void line(std::string_view text);
+    bool empty() const { return m_text.empty(); }
 
     // Delivers everything written. Throws std::runtime_error when a file can't be written.
     void finish();

@@ -100,7 +100,7 @@ TEST_F(SsSession, ShareThenPinThenBranch)
     ok({"Branch", "$/Other/Notes.txt"});
     ok({"Checkout", "$/Other/Notes.txt", "-GL" + (root / "other").string(), "-I-Y"});
     writeFile(root / "other" / "Notes.txt", "branched\n");
-    ok({"Checkin", "$/Other/Notes.txt", "-GL" + (root / "other").string()});
+    ok({"Checkin", "$/Other/Notes.txt"}); // from where it was checked out to
     ok({"Get", "$/Proj/Notes.txt", "-GL" + (root / "check").string()});
     EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "second\n"); // the branch left $/Proj alone
 }
