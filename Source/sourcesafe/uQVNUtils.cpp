@@ -2,9 +2,9 @@
 
 #include "Files.h"
 #include "Process.h"
-#include "Registry.h"
 #include "System.h"
 #include "uQVNConsts.h"
+#include "uQVNRegistry.h"
 
 #include <QAction>
 #include <QApplication>
@@ -164,31 +164,27 @@ QString GetFileVersion(const QString& FileName) { return win::fileVersion(FileNa
 
 namespace {
 
-// A string value of the add-in root key; empty when missing or unreadable.
-QString addInSetting(const char* name)
+// A value of the add-in root settings; empty when unset or unreadable.
+QString addInSetting(QString (TRegQVN::*read)() const)
 {
     try {
-        const auto value = win::Registry::instance().value(
-            win::RootKey::CurrentUser, QVNConsts()->ProductRegistryKey.toStdString(), name);
-        if (value && value->type == win::ValueType::String)
-            return QString::fromStdString(value->text);
+        return (*QVNRegFactory->CreateRegQVN().*read)();
     } catch (const std::exception&) {
-        // An unreadable store reads as unset.
+        return {};
     }
-    return {};
 }
 
 } // namespace
 
 QString GetAddInVersion()
 {
-    const QString library = addInSetting("DllName");
+    const QString library = addInSetting(&TRegQVN::GetDllName);
     return library.isEmpty() ? QString() : GetFileVersion(library);
 }
 
 QString AddInFolder()
 {
-    const QString folder = addInSetting("PATH");
+    const QString folder = addInSetting(&TRegQVN::GetPath);
     if (!folder.isEmpty())
         return folder;
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/quorvane");

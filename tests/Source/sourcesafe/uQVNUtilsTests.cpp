@@ -1,7 +1,9 @@
 // Local paths and files, programs and documents, the product's message boxes,
 // exceptions, the wait cursor and the leak report.
+#include "System.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
+#include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +226,25 @@ TEST(LocalFiles, AttributesAndSizes)
     EXPECT_FALSE(IsBinaryForm(q(dir / "Form2.dfm")));
     writeFile(dir / "empty.dfm", "");
     EXPECT_FALSE(IsBinaryForm(q(dir / "empty.dfm")));
+}
+
+TEST(LocalFiles, AddInFolderAndVersionFollowTheSettings)
+{
+    EXPECT_EQ(AddInFolder(), qEnvironmentVariable("XDG_DATA_HOME") + "/quorvane");
+    EXPECT_EQ(GetAddInVersion(), "");
+    const fs::path dir = testDir();
+    auto settings = QVNRegFactory->CreateRegQVN();
+    settings->SetPath(q(dir));
+    settings->SetDllName(q(dir / "missing.so"));
+    EXPECT_EQ(AddInFolder(), q(dir));
+    EXPECT_EQ(GetAddInVersion(), "");
+    // One of our own libraries carries its version.
+    const QString library = win::loadedLibraryPath(reinterpret_cast<const void*>(&vcl::prompts));
+    settings->SetDllName(library);
+    EXPECT_EQ(GetAddInVersion(), GetFileVersion(library));
+    EXPECT_FALSE(GetAddInVersion().isEmpty()) << library.toStdString();
+    settings->SetPath("");
+    settings->SetDllName("");
 }
 
 TEST(LocalFiles, FindMenuItemAmongDirectChildren)
