@@ -78,7 +78,7 @@ TEST_F(SsSession, CheckOutChangeCheckInHistoryAndLabel)
     EXPECT_EQ(ss({"Checkin", "Unit1.pas"}).exitCode, 100); // not checked out any more
 }
 
-TEST_F(SsSession, ShareThenPinThenBranch)
+TEST_F(SsSession, ShareThenPin)
 {
     ok({"Create", "$/Other"});
     ok({"CP", "$/Other"});
@@ -96,13 +96,21 @@ TEST_F(SsSession, ShareThenPinThenBranch)
     ok({"Get", "$/Other/Notes.txt", "-GL" + (root / "other").string()});
     EXPECT_EQ(readFile(root / "other" / "Notes.txt"), "first\n");
     ok({"Unpin", "$/Other/Notes.txt"});
+    ok({"Get", "$/Other/Notes.txt", "-GL" + (root / "other").string(), "-I-Y"});
+    EXPECT_EQ(readFile(root / "other" / "Notes.txt"), "second\n");
+}
 
+TEST_F(SsSession, BranchGivesTheShareItsOwnHistory)
+{
+    ok({"Create", "$/Other"});
+    ok({"CP", "$/Other"});
+    ok({"Share", "$/Proj/Notes.txt", "-C-"});
     ok({"Branch", "$/Other/Notes.txt"});
     ok({"Checkout", "$/Other/Notes.txt", "-GL" + (root / "other").string(), "-I-Y"});
     writeFile(root / "other" / "Notes.txt", "branched\n");
     ok({"Checkin", "$/Other/Notes.txt"}); // from where it was checked out to
     ok({"Get", "$/Proj/Notes.txt", "-GL" + (root / "check").string()});
-    EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "second\n"); // the branch left $/Proj alone
+    EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "first\n"); // the branch left $/Proj alone
 }
 
 TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
