@@ -306,11 +306,20 @@ void collectInto(const Registry& registry, RootKey root, const std::string& path
 
 std::string format(const std::vector<RegFileKey>& keys)
 {
+    // Names have no escaped form for a line break: refuse them rather than
+    // write a file that cannot be read back.
+    auto checkName = [](const std::string& name, const std::string& what) {
+        if (name.find_first_of("\r\n") != std::string::npos)
+            throw RegFileError(0, "the " + what + " \"" + name + "\" holds a line break, which a .reg file cannot hold");
+    };
     std::string out = std::string(kHeader5) + "\r\n\r\n";
     for (const RegFileKey& key : keys) {
+        checkName(key.name, "key");
         out += '[' + key.name + "]\r\n";
-        for (const auto& [name, value] : key.values)
+        for (const auto& [name, value] : key.values) {
+            checkName(name, "value name");
             out += valueLine(name, value) + "\r\n";
+        }
         out += "\r\n";
     }
     return out;

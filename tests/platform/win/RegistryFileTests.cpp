@@ -140,6 +140,16 @@ TEST(RegistryFileFormat, WrapsLongHexLinesWithinEightyColumns)
     EXPECT_EQ(changes[1].value.bytes, bytesUpTo(200));
 }
 
+TEST(RegistryFileFormat, RefusesNamesWithLineBreaks)
+{
+    const std::vector<RegFileKey> cases[] = {
+        {{"HKEY_CURRENT_USER\\A", {{"two\nlines", RegValue::fromDWord(1)}}}},
+        {{"HKEY_CURRENT_USER\\A\rB", {}}},
+    };
+    for (const auto& keys : cases)
+        EXPECT_THROW(regfile::format(keys), RegFileError);
+}
+
 TEST(RegistryFileFormat, WrittenFilesAreUtf16WithByteOrderMark)
 {
     const std::string bytes = regfile::encode("Windows Registry Editor Version 5.00\r\n\xE2\x82\xAC");
