@@ -19,8 +19,19 @@ ModalHandler& installedHandler()
 int showModal(QDialog* form)
 {
     if (const ModalHandler& handler = installedHandler()) {
-        const int result = handler(form);
-        form->setResult(result);
+        // Shown, so the form's show-time set-up runs as it would for a person.
+        form->show();
+        int result = mrNone;
+        try {
+            result = handler(form);
+        } catch (...) {
+            form->hide();
+            throw;
+        }
+        if (form->isVisible())
+            form->done(result);
+        else
+            form->setResult(result);
         return result;
     }
     const int result = form->exec();

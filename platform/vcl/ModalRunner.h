@@ -12,8 +12,8 @@ using ModalHandler = std::function<int(QDialog* form)>;
 
 // Runs the form modally and returns its modal result (mr*). A form closed
 // without one (window closed, Escape) gives mrCancel, as a VCL form does.
-// With a handler installed, the handler decides and no event loop runs; the
-// form's result is set to what it returns.
+// With a handler installed, the form is shown, the handler decides and no
+// event loop runs; then the form is closed with the result the handler returned.
 int showModal(QDialog* form);
 
 // Installs a handler (empty: run exec() again); returns the previous one.

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QHash>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QUrl>
 
 namespace vcl {
 
@@ -349,8 +351,27 @@ QStringList QtPrompts::saveFileDialog(const FileDialogOptions& options)
 
 QString QtPrompts::browseFolder(const QString& caption, const QString& root, const QString& initial)
 {
-    return QFileDialog::getExistingDirectory(owner(), caption, initial.isEmpty() ? root : initial,
-                                             fileDialogOptions() | QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(owner(), caption);
+    dialog.setOptions(fileDialogOptions() | QFileDialog::ShowDirsOnly);
+    dialog.setFileMode(QFileDialog::Directory);
+    const QString top = root.isEmpty() ? QString() : QDir::cleanPath(root);
+    auto insideRoot = [top](const QString& folder) {
+        const QString path = QDir::cleanPath(folder);
+        return top.isEmpty() || top == QStringLiteral("/") || path == top || path.startsWith(top + QLatin1Char('/'));
+    };
+    dialog.setDirectory(!initial.isEmpty() && insideRoot(initial) ? initial : (top.isEmpty() ? initial : top));
+    if (!top.isEmpty()) {
+        // The browser stays below its root, as the shell's folder browser does.
+        dialog.setSidebarUrls({QUrl::fromLocalFile(top)});
+        QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog, top, insideRoot](const QString& folder) {
+            if (!insideRoot(folder))
+                dialog.setDirectory(top);
+        });
+    }
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() || !insideRoot(chosen.first()) ? QString() : chosen.first();
 }
 
 std::optional<unsigned> QtPrompts::chooseColor(unsigned initial)

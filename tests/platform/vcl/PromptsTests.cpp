@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -225,20 +227,58 @@ TEST(QtPrompts, MessageDialogCustomButtons)
               mrYesToAll);
 }
 
-TEST(ModalRunner, HandlerWorksTheFormWithoutALoopAndGuardRestores)
+TEST(QtPrompts, FolderBrowserStaysBelowItsRoot)
+{
+    app();
+    const QString base = QDir::currentPath();
+    QDir().mkpath(base + "/root/inner");
+    QtPrompts impl;
+    Prompts& qt = impl;
+    QString seen;
+    QTimer::singleShot(0, [&seen] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = dialog->directory().absolutePath();
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(qt.browseFolder("Working folder", base + "/root", "/"), base + "/root");
+    EXPECT_EQ(seen, base + "/root") << "an initial folder outside the root starts at the root";
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(qt.browseFolder("Working folder", base + "/root", base + "/root/inner"), "");
+}
+
+TEST(ModalRunner, HandlerWorksTheShownFormWithoutALoopAndGuardRestores)
 {
     app();
     QDialog form;
     auto* edit = new QLineEdit(&form);
     edit->setObjectName("edComment");
+    QList<int> finished;
+    QObject::connect(&form, &QDialog::finished, [&](int r) { finished << r; });
     {
         ScopedModalHandler guard([](QDialog* f) {
+            EXPECT_TRUE(f->isVisible());
             f->findChild<QLineEdit*>("edComment")->setText("typed by the test");
             return mrOk;
         });
         EXPECT_EQ(showModal(&form), mrOk);
         EXPECT_EQ(edit->text(), "typed by the test");
         EXPECT_EQ(form.result(), mrOk);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(finished, QList<int>{mrOk});
+
+        // A form the handler closes itself is closed once.
+        ScopedModalHandler inner([](QDialog* f) {
+            f->done(mrYes);
+            return mrYes;
+        });
+        EXPECT_EQ(showModal(&form), mrYes);
+        EXPECT_EQ(finished, (QList<int>{mrOk, mrYes}));
+
+        ScopedModalHandler throwing([](QDialog*) -> int { throw std::runtime_error("stop"); });
+        EXPECT_THROW(showModal(&form), std::runtime_error);
+        EXPECT_FALSE(form.isVisible());
     }
     // Without a handler exec() runs; a rejected form gives mrCancel.
     QTimer::singleShot(0, &form, &QDialog::reject);
