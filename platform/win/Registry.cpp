@@ -327,7 +327,7 @@ struct Registry::Impl {
     }
 
     // Runs `body` inside one immediate transaction on each store in `involved`
-    // (taken in a fixed order, so two batches never wait on each other).
+    // (taken in a fixed order, so two batches cannot deadlock).
     template <class Body>
     void write(const std::array<bool, StoreCount>& involved, bool honourReadOnly, Body&& body)
     {

@@ -89,7 +89,8 @@ public:
     void apply(const std::vector<RegChange>& changes);
 
     // A read-only root refuses every write with AccessDenied. The switch is kept
-    // in the store, so every process using the folder sees it.
+    // in the store, so every process using the folder sees it. HKEY_CLASSES_ROOT
+    // shares the switch of HKEY_LOCAL_MACHINE, whose file holds it.
     void setReadOnly(RootKey root, bool readOnly);
     bool isReadOnly(RootKey root) const;
 
