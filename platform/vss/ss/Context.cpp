@@ -1,0 +1,171 @@
+#include "Context.h"
+
+#include "Session.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+namespace fs = std::filesystem;
+
+namespace ss {
+
+namespace {
+
+std::string joinSpec(const std::string& project, const std::string& name)
+{
+    return project.back() == '/' ? project + name : project + "/" + name;
+}
+
+} // namespace
+
+vss::Database& Context::db()
+{
+    if (!m_db) {
+        const std::string ini = locateIni();
+        if (ini.empty())
+            throw CommandError("No SourceSafe database (SrcSafe.ini) found; set SSDIR to its folder");
+        open(ini);
+    }
+    return *m_db;
+}
+
+void Context::logOnIfConfigured()
+{
+    if (!m_db) {
+        const std::string ini = locateIni();
+        if (!ini.empty())
+            open(ini);
+    }
+}
+
+// -Y names user and password, else SSUSER (or the login name) and SSPWD.
+void Context::open(const std::string& ini)
+{
+    auto db = std::make_unique<vss::Database>(ini);
+    const char* envUser = std::getenv("SSUSER");
+    const char* envPassword = std::getenv("SSPWD");
+    const std::string user = line.user ? *line.user : envUser && *envUser ? envUser : loginName();
+    const std::string password = line.password ? *line.password : envPassword ? envPassword : "";
+    logOn(*db, user, password);
+    m_db = std::move(db);
+}
+
+std::string readLocalFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0 || fs::is_directory(path))
+        throw CommandError(path + " is not an existing filename or project");
+    std::string text(static_cast<size_t>(size), '\0');
+    in.seekg(0);
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!in)
+        throw CommandError("Cannot read " + path);
+    return text;
+}
+
+bool isSpec(const std::string& item) { return !item.empty() && item[0] == '$'; }
+
+std::string specOf(Context& ctx, const std::string& item)
+{
+    if (item == "$")
+        return "$/";
+    if (isSpec(item))
+        return item;
+    return joinSpec(ctx.db().currentProject(), item);
+}
+
+vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted)
+{
+    const std::string spec = specOf(ctx, item);
+    std::optional<vss::Item> found = ctx.db().find(spec, includeDeleted);
+    if (!found)
+        throw CommandError(spec + " is not an existing filename or project");
+    return *found;
+}
+
+vss::Item atRequestedVersion(Context& ctx, const vss::Item& item)
+{
+    if (ctx.line.version)
+        return ctx.db().atVersion(item, *ctx.line.version);
+    if (!ctx.line.versionLabel.empty())
+        return ctx.db().atLabel(item, ctx.line.versionLabel);
+    return item;
+}
+
+std::string absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+std::string localPathOf(Context& ctx, const vss::Item& item)
+{
+    if (!ctx.line.localFolder.empty())
+        return item.isProject() ? absolute(ctx.line.localFolder)
+                                : absolute(ctx.line.localFolder + "/" + item.name);
+    if (item.isProject()) {
+        const std::string folder = ctx.db().workingFolder(item);
+        return folder.empty() ? fs::current_path().string() : folder;
+    }
+    std::optional<vss::Item> project = ctx.db().parent(item);
+    std::string folder = project ? ctx.db().workingFolder(*project) : std::string();
+    if (folder.empty())
+        folder = fs::current_path().string();
+    return (fs::path(folder) / item.name).string();
+}
+
+std::string checkedOutPathOf(Context& ctx, const vss::Item& file)
+{
+    if (ctx.line.localFolder.empty())
+        for (const vss::Checkout& c : ctx.db().checkouts(file))
+            if (equalsIgnoreCase(c.user, ctx.db().userName()) && !c.localPath.empty())
+                return c.localPath;
+    return localPathOf(ctx, file);
+}
+
+void makeFolderFor(const vss::Item& item, const std::string& local)
+{
+    fs::create_directories(item.isProject() ? fs::path(local) : fs::path(local).parent_path());
+}
+
+std::string comment(const Context& ctx) { return ctx.line.comment.value_or(std::string()); }
+
+std::string text(const vss::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void needItems(const Context& ctx, size_t least, const char* usage)
+{
+    if (ctx.line.items.size() < least)
+        throw UsageError(std::string("Syntax: ss ") + usage);
+}
+
+std::string formatTime(std::int64_t seconds, const char* format)
+{
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char out[32];
+    std::strftime(out, sizeof out, format, &local);
+    return out;
+}
+
+bool confirm(Context& ctx, const std::string& question, bool byDefault)
+{
+    if (ctx.line.answer != Answer::Ask)
+        return ctx.line.answer == Answer::Yes;
+    if (ctx.line.noQuestions)
+        return byDefault;
+    std::printf("%s (Y/N)", question.c_str());
+    std::fflush(stdout);
+    std::string reply;
+    if (!std::getline(std::cin, reply))
+        return byDefault;
+    return !reply.empty() && (reply[0] == 'y' || reply[0] == 'Y');
+}
+
+std::int32_t replaceFlag(const Context& ctx)
+{
+    return ctx.line.answer == Answer::Yes ? VSSFLAG_REPREPLACE : 0;
+}
+
+} // namespace ss

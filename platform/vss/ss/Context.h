@@ -1,0 +1,86 @@
+#pragma once
+// What SS.EXE's commands share: the command line, the output, the database
+// (logged on at first use), and the rules that turn the items typed into
+// database paths and local paths.
+#include "CommandLine.h"
+#include "Output.h"
+#include "vssengine.h"
+
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ss {
+
+// An error of a command; its message is shown as it stands.
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Context {
+public:
+    Context(const CommandLine& line, Output& out) : line(line), out(out) {}
+
+    const CommandLine& line;
+    Output& out;
+
+    // The database, logged on at first use.
+    vss::Database& db();
+    // Logs on when a database is configured (commands that can do without one).
+    void logOnIfConfigured();
+
+private:
+    void open(const std::string& ini);
+
+    std::unique_ptr<vss::Database> m_db;
+};
+
+// A local file's bytes; a missing file or a folder is an error.
+std::string readLocalFile(const std::string& path);
+std::string text(const vss::Bytes& bytes);
+
+// "$/..." names a database item; anything else is a name below the current project.
+bool isSpec(const std::string& item);
+std::string specOf(Context& ctx, const std::string& item);
+vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted = false);
+// The version -Vn or -VLlabel names, else the item itself.
+vss::Item atRequestedVersion(Context& ctx, const vss::Item& item);
+
+std::string absolute(const std::string& path);
+// Where an item lives locally: below -GL, else below its project's working
+// folder, else below the current folder.
+std::string localPathOf(Context& ctx, const vss::Item& item);
+// Where the user's own check-out of File lives: below -GL when given, else
+// where it was checked out to, else its usual place.
+std::string checkedOutPathOf(Context& ctx, const vss::Item& file);
+// SourceSafe makes the folders a fetched file or project goes to.
+void makeFolderFor(const vss::Item& item, const std::string& local);
+
+std::string comment(const Context& ctx);
+// -I-Y asks to replace writeable local files.
+std::int32_t replaceFlag(const Context& ctx);
+// Throws the command's syntax when fewer than Least items were given.
+void needItems(const Context& ctx, size_t least, const char* usage);
+// A yes/no question; -I-Y and -I-N answer it, -I- takes the default.
+bool confirm(Context& ctx, const std::string& question, bool byDefault);
+std::string formatTime(std::int64_t seconds, const char* format);
+
+// Runs Op on each file an item names: the file itself, or a project's files
+// (and with -R those of its subprojects).
+template <class Op> void forEachFile(Context& ctx, const vss::Item& item, Op op)
+{
+    if (!item.isProject()) {
+        op(item);
+        return;
+    }
+    for (const vss::Item& child : ctx.db().children(item, false)) {
+        if (!child.isProject())
+            op(child);
+        else if (ctx.line.recursive)
+            forEachFile(ctx, child, op);
+    }
+}
+
+} // namespace ss

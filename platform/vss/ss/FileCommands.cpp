@@ -1,0 +1,189 @@
+// SS.EXE's file commands: Diff, Add, Checkout, Checkin, Undocheckout, Get, Share, Branch, Pin, Unpin.
+#include "CommandHandlers.h"
+
+#include "DiffReport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace ss::cmd {
+
+namespace {
+
+void addPath(Context& ctx, const vss::Item& project, const fs::path& local)
+{
+    if (fs::is_directory(local)) {
+        if (!ctx.line.recursive)
+            throw CommandError(local.string() + " is a folder; use -R to add it");
+        vss::Item sub = ctx.db().newProject(project, local.filename().string(), comment(ctx));
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(local))
+            entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path& entry : entries)
+            addPath(ctx, sub, entry);
+        return;
+    }
+    if (!fs::exists(local))
+        throw CommandError(local.string() + " is not an existing filename or project");
+    vss::Item file = ctx.db().addFile(project, local.string(), comment(ctx), 0);
+    ctx.out.line(file.spec);
+}
+
+} // namespace
+
+void diff(Context& ctx)
+{
+    const auto& items = ctx.line.items;
+    needItems(ctx, 1, "Diff <file1> [<file2>] [-IW] [-Ds] [-O&file]");
+    if (items.size() > 2)
+        throw UsageError("Diff compares two files");
+    ctx.logOnIfConfigured();
+    // A database file is compared as Get would write it; alone, against its local copy.
+    std::vector<std::pair<std::string, std::string>> sides;
+    for (const std::string& item : items) {
+        if (isSpec(item)) {
+            vss::Item file = atRequestedVersion(ctx, findItem(ctx, item));
+            if (file.isProject())
+                throw CommandError(file.spec + " is a project, not a file");
+            sides.emplace_back(file.spec, text(ctx.db().expandedContent(file)));
+            if (items.size() == 1) {
+                const std::string local = checkedOutPathOf(ctx, file);
+                sides.emplace_back(local, readLocalFile(local));
+            }
+        } else {
+            sides.emplace_back(item, readLocalFile(item));
+        }
+    }
+    if (sides.size() != 2)
+        throw UsageError("Diff needs two files: ss Diff <file1> <file2>");
+    DiffOptions options;
+    options.ignoreWhitespace = ctx.line.ignoreWhitespace;
+    ctx.out.write(diffReport(sides[0].first, sides[0].second, sides[1].first, sides[1].second, options));
+}
+
+void add(Context& ctx)
+{
+    needItems(ctx, 1, "Add <local files or folders> [-C comment] [-R]");
+    vss::Item project = findItem(ctx, ctx.db().currentProject());
+    for (const std::string& item : ctx.line.items)
+        addPath(ctx, project, fs::path(absolute(item)));
+}
+
+void checkout(Context& ctx)
+{
+    needItems(ctx, 1, "Checkout <items> [-C comment] [-G-] [-GLfolder] [-Vn] [-R]");
+    const std::int32_t flags = (ctx.line.noLocalCopy ? VSSFLAG_GETNO : 0) | replaceFlag(ctx);
+    for (const std::string& name : ctx.line.items) {
+        forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file) {
+            const std::string local = localPathOf(ctx, file);
+            if (!ctx.line.noLocalCopy)
+                makeFolderFor(file, local);
+            ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
+            ctx.out.line(file.spec + " checked out to " + local);
+        });
+    }
+}
+
+void checkin(Context& ctx)
+{
+    needItems(ctx, 1, "Checkin <items> [-C comment] [-K] [-GLfolder] [-R]");
+    const std::int32_t flags = ctx.line.keepCheckedOut ? VSSFLAG_KEEPYES : 0;
+    bool conflicts = false;
+    for (const std::string& name : ctx.line.items) {
+        vss::Item item = findItem(ctx, name);
+        if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
+            throw CommandError(item.spec + " is not checked out to you");
+        forEachFile(ctx, item, [&](const vss::Item& file) {
+            if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
+                return;
+            const std::string local = checkedOutPathOf(ctx, file);
+            switch (ctx.db().checkin(file, comment(ctx), local, flags)) {
+            case vss::CheckinResult::CheckedIn:
+                ctx.out.line(file.spec + " checked in");
+                break;
+            case vss::CheckinResult::Unchanged:
+                ctx.out.line(file.spec + " unchanged");
+                break;
+            case vss::CheckinResult::Merged:
+                ctx.out.line(file.spec + ": changes merged into " + local + " and checked in");
+                break;
+            case vss::CheckinResult::Conflicts:
+                std::fprintf(stderr, "Conflicts in %s: resolve them in %s and check it in again\n",
+                             file.spec.c_str(), local.c_str());
+                conflicts = true;
+                break;
+            }
+        });
+    }
+    if (conflicts)
+        throw CommandError("Not every file was checked in");
+}
+
+void undoCheckout(Context& ctx)
+{
+    needItems(ctx, 1, "Undocheckout <items> [-GLfolder] [-R]");
+    for (const std::string& name : ctx.line.items) {
+        vss::Item item = findItem(ctx, name);
+        if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
+            throw CommandError(item.spec + " is not checked out to you");
+        forEachFile(ctx, item, [&](const vss::Item& file) {
+            if (ctx.db().checkoutState(file) == VSSFILE_CHECKEDOUT_ME)
+                ctx.db().undoCheckout(file, checkedOutPathOf(ctx, file), replaceFlag(ctx));
+        });
+    }
+}
+
+void get(Context& ctx)
+{
+    needItems(ctx, 1, "Get <items> [-R] [-Vn | -VLlabel] [-GLfolder]");
+    const std::int32_t flags = replaceFlag(ctx) | (ctx.line.recursive ? VSSFLAG_RECURSYES : 0);
+    for (const std::string& name : ctx.line.items) {
+        vss::Item item = atRequestedVersion(ctx, findItem(ctx, name));
+        const std::string local = localPathOf(ctx, item);
+        makeFolderFor(item, local);
+        ctx.db().get(item, local, flags);
+        ctx.out.line(item.spec + " -> " + local);
+    }
+}
+
+void share(Context& ctx)
+{
+    needItems(ctx, 1, "Share <file> [-Vn] [-C comment]  (into the current project)");
+    vss::Item project = findItem(ctx, ctx.db().currentProject());
+    for (const std::string& name : ctx.line.items)
+        ctx.db().share(project, atRequestedVersion(ctx, findItem(ctx, name)), comment(ctx));
+}
+
+void branch(Context& ctx)
+{
+    needItems(ctx, 1, "Branch <files> [-C comment]");
+    for (const std::string& name : ctx.line.items)
+        ctx.db().branch(findItem(ctx, name), comment(ctx));
+}
+
+void pin(Context& ctx)
+{
+    needItems(ctx, 1, "Pin <files> -Vn");
+    if (!ctx.line.version && ctx.line.versionLabel.empty())
+        throw UsageError("Pin needs a version: -Vn or -VLlabel");
+    for (const std::string& name : ctx.line.items) {
+        vss::Item file = findItem(ctx, name);
+        ctx.db().pin(file, ctx.db().versionNumber(atRequestedVersion(ctx, file)));
+    }
+}
+
+void unpin(Context& ctx)
+{
+    needItems(ctx, 1, "Unpin <files>");
+    for (const std::string& name : ctx.line.items)
+        ctx.db().unpin(findItem(ctx, name));
+}
+
+void help(Context& ctx);
+
+} // namespace ss::cmd

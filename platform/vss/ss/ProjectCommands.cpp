@@ -1,0 +1,162 @@
+// SS.EXE's project and item commands: Create, CP, Workfold, Dir, History, Label, Status, Delete, Recover, Destroy.
+#include "CommandHandlers.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace ss::cmd {
+
+namespace {
+
+void listProject(Context& ctx, const vss::Item& project, int& count)
+{
+    ctx.out.line(project.spec + ":");
+    std::vector<vss::Item> children = ctx.db().children(project, false);
+    for (const vss::Item& child : children)
+        ctx.out.line(child.isProject() ? "$" + child.name : child.name);
+    count += static_cast<int>(children.size());
+    if (ctx.line.recursive)
+        for (const vss::Item& child : children)
+            if (child.isProject()) {
+                ctx.out.line("");
+                listProject(ctx, child, count);
+            }
+}
+
+} // namespace
+
+void create(Context& ctx)
+{
+    needItems(ctx, 1, "Create <project> [-C comment]");
+    for (const std::string& item : ctx.line.items) {
+        const std::string spec = specOf(ctx, item);
+        std::string trimmed = spec.size() > 2 && spec.back() == '/' ? spec.substr(0, spec.size() - 1) : spec;
+        const size_t slash = trimmed.rfind('/');
+        std::string parentSpec = trimmed.substr(0, slash + 1);
+        vss::Item parent = findItem(ctx, parentSpec);
+        ctx.db().newProject(parent, trimmed.substr(slash + 1), comment(ctx));
+    }
+}
+
+void changeProject(Context& ctx)
+{
+    if (ctx.line.items.empty()) {
+        ctx.out.line("Current project is " + ctx.db().currentProject());
+        return;
+    }
+    vss::Item project = findItem(ctx, ctx.line.items[0]);
+    if (!project.isProject())
+        throw CommandError(project.spec + " is not a project");
+    ctx.db().setCurrentProject(project.spec);
+}
+
+void workfold(Context& ctx)
+{
+    const auto& items = ctx.line.items;
+    vss::Item project = findItem(ctx, items.size() == 2 ? items[0] : ctx.db().currentProject());
+    if (items.empty()) {
+        const std::string folder = ctx.db().workingFolder(project);
+        ctx.out.line("Working folder for " + project.spec + " is " + (folder.empty() ? "not set" : folder));
+        return;
+    }
+    const std::string folder = absolute(items.back());
+    fs::create_directories(folder);
+    ctx.db().setWorkingFolder(project, folder);
+}
+
+void dir(Context& ctx)
+{
+    vss::Item item = findItem(ctx, ctx.line.items.empty() ? ctx.db().currentProject() : ctx.line.items[0]);
+    if (!item.isProject()) {
+        ctx.out.line(item.name);
+        return;
+    }
+    int count = 0;
+    listProject(ctx, item, count);
+    ctx.out.line("");
+    ctx.out.line(std::to_string(count) + " item(s)");
+}
+
+void history(Context& ctx)
+{
+    vss::Item item = findItem(ctx, ctx.line.items.empty() ? ctx.db().currentProject() : ctx.line.items[0]);
+    ctx.out.line("History of " + item.spec + " ...");
+    for (const vss::Version& v : ctx.db().history(item, ctx.line.recursive ? VSSFLAG_RECURSYES : 0)) {
+        ctx.out.line("");
+        if (!v.label.empty()) {
+            ctx.out.line("**********************");
+            ctx.out.line("Label: \"" + v.label + "\"");
+        } else {
+            char banner[64];
+            std::snprintf(banner, sizeof banner, "*****************  Version %-3d *****************", v.number);
+            ctx.out.line(banner);
+        }
+        if (v.item.spec != item.spec)
+            ctx.out.line(v.item.spec);
+        char who[160];
+        std::snprintf(who, sizeof who, "User: %-12s Date: %s   Time: %s", v.user.c_str(),
+                      formatTime(v.time, "%d.%m.%y").c_str(), formatTime(v.time, "%H:%M").c_str());
+        ctx.out.line(who);
+        ctx.out.line(v.action);
+        if (!v.labelComment.empty())
+            ctx.out.line("Label comment: " + v.labelComment);
+        if (!v.comment.empty())
+            ctx.out.line("Comment: " + v.comment);
+    }
+}
+
+void label(Context& ctx)
+{
+    needItems(ctx, 1, "Label <item> -Llabel [-C comment]");
+    if (!ctx.line.label || ctx.line.label->empty())
+        throw UsageError("Label needs a label: -Llabel");
+    for (const std::string& name : ctx.line.items)
+        ctx.db().label(findItem(ctx, name), *ctx.line.label, comment(ctx));
+}
+
+void status(Context& ctx)
+{
+    vss::Item item = findItem(ctx, ctx.line.items.empty() ? ctx.db().currentProject() : ctx.line.items[0]);
+    bool any = false;
+    forEachFile(ctx, item, [&](const vss::Item& file) {
+        for (const vss::Checkout& c : ctx.db().checkouts(file)) {
+            char row[512];
+            std::snprintf(row, sizeof row, "%-20s %-12s %-4s %s %s  %s", file.name.c_str(), c.user.c_str(),
+                          c.exclusive ? "Exc" : "", formatTime(c.time, "%d.%m.%y").c_str(),
+                          formatTime(c.time, "%H:%M").c_str(), c.localPath.c_str());
+            ctx.out.line(row);
+            any = true;
+        }
+    });
+    if (!any)
+        ctx.out.line("No checked out files found.");
+}
+
+void remove(Context& ctx)
+{
+    needItems(ctx, 1, "Delete <items>");
+    for (const std::string& name : ctx.line.items)
+        ctx.db().setDeleted(findItem(ctx, name), true);
+}
+
+void recover(Context& ctx)
+{
+    needItems(ctx, 1, "Recover <items>");
+    for (const std::string& name : ctx.line.items)
+        ctx.db().setDeleted(findItem(ctx, name, true), false);
+}
+
+void destroy(Context& ctx)
+{
+    needItems(ctx, 1, "Destroy <items> [-I-Y]");
+    for (const std::string& name : ctx.line.items) {
+        vss::Item item = findItem(ctx, name, true);
+        if (confirm(ctx, item.spec + " will be destroyed permanently. Continue?", false))
+            ctx.db().destroy(item);
+    }
+}
+
+} // namespace ss::cmd
