@@ -340,6 +340,8 @@ std::vector<RegChange> parse(const std::string& fileBytes)
     for (std::size_t i = 1; i < lines.size(); ++i) {
         Parser parser(lines[i]);
         const std::string& text = lines[i].text;
+        if (text.empty())
+            parser.fail("a continuation \"\\\" with nothing before it");
         if (text.front() == '[') {
             if (text.back() != ']')
                 parser.fail("a key line must end with \"]\"");

@@ -268,6 +268,26 @@ TEST(RegistryFileParse, BadLinesAreReportedWithTheirNumber)
     }
 }
 
+TEST(RegistryFileParse, DamagedFilesGiveAnErrorOrChangesNeverACrash)
+{
+    const std::string healthy = regfile::encode(regfile::format(trickyKeys()));
+    const std::string plain = regfile::format(trickyKeys()) + "\\\n\\\n[\n\"\n@\n@=\nhex(\n";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (const std::string& original : {healthy, plain}) {
+        for (int round = 0; round < 1500; ++round) {
+            std::string damaged = original.substr(0, next() % (original.size() + 1));
+            for (int flips = next() % 8; flips > 0 && !damaged.empty(); --flips)
+                damaged[next() % damaged.size()] = static_cast<char>(next() >> 16);
+            try {
+                regfile::parse(damaged);
+            } catch (const RegFileError&) {
+            }
+        }
+    }
+    EXPECT_THROW(regfile::parse("REGEDIT4\n\\\n\n[HKCU\\A]\n\\\n"), RegFileError);
+}
+
 TEST(RegistryUtf, ConvertsBetweenUtf8AndUtf16)
 {
     const std::string samples[] = {"", "plain", "Grüße", "\xE2\x82\xAC", "\xF0\x9F\x98\x80 astral", std::string("nul\0in", 6)};
