@@ -492,3 +492,66 @@ TEST_F(RegFactory, ATestCanReplaceTheFactory)
     EXPECT_EQ(QVNRegFactory->CreateRegOptions()->Registry().KeyPath(), Product + "\\Options");
     EXPECT_EQ(QVNRegFactory->CreateRegQVN()->Registry().KeyPath(), Product);
 }
+
+// ------------------------------------------------ TRegAssoc, TRegWriteableFiles
+
+using ListSettings = SettingsTest;
+
+TEST_F(ListSettings, AssociationsAreSavedByRewritingTheWholeKey)
+{
+    const QString key = sub("Assoc");
+    putString(key, ".pas", "*.dfm");
+    putString(key, ".cpp", "*.h,*.dfm");
+    putInt(key, ".bad", 3); // not a list of masks
+    TRegAssoc assoc;
+    EXPECT_EQ(assoc.GetExtensions(), (QStringList{".cpp", ".pas"}));
+    EXPECT_EQ(assoc.GetAssoc(".PAS"), "*.dfm");
+    EXPECT_EQ(assoc.GetAssoc(".res"), QString());
+
+    assoc.SetAssoc(".Pas", "*.dfm,*.res");
+    assoc.SetAssoc(".cpp", QString());
+    assoc.SetAssoc(".dpr", "*.res");
+    assoc.Save();
+    EXPECT_EQ(TRegAssoc().GetExtensions(), (QStringList{".dpr", ".pas"}));
+    EXPECT_EQ(TRegAssoc().GetAssoc(".pas"), "*.dfm,*.res");
+    EXPECT_FALSE(stored(key, ".bad")) << "saving deletes the key first";
+    EXPECT_FALSE(stored(key, ".cpp"));
+}
+
+TEST_F(ListSettings, WriteableMasksAreSortedAndWrittenBackWhenFreed)
+{
+    putString(sub("WriteableFiles"), "WriteableFiles", " *.res,*.DSK ,,*.cfg,*.dsk");
+    {
+        TRegWriteableFiles files;
+        EXPECT_EQ(files.GetMasks(), (QStringList{"*.cfg", "*.DSK", "*.res"}));
+        files.SetMasks({"*.~*", "*.ini", "proj?.dof"});
+        EXPECT_EQ(stored(sub("WriteableFiles"), "WriteableFiles"), win::RegValue::fromString(" *.res,*.DSK ,,*.cfg,*.dsk"))
+            << "written when the object is freed";
+    }
+    EXPECT_EQ(stored(sub("WriteableFiles"), "WriteableFiles"), win::RegValue::fromString("*.ini,*.~*,proj?.dof"));
+    TRegWriteableFiles files;
+    EXPECT_TRUE(files.Matches("/work/proj/Unit1.~pas"));
+    EXPECT_TRUE(files.Matches("/work/proj/Settings.INI"));
+    EXPECT_TRUE(files.Matches("proj1.dof"));
+    EXPECT_FALSE(files.Matches("/work/proj/Unit1.pas"));
+}
+
+TEST_F(ListSettings, FileMasks)
+{
+    const struct {
+        const char* name;
+        const char* mask;
+        bool matches;
+    } rows[] = {
+        {"Unit1.pas", "*.pas", true},       {"UNIT1.PAS", "*.pas", true},      {"Unit1.pas", "*.dfm", false},
+        {"Unit1.pas", "Unit?.pas", true},   {"Unit12.pas", "Unit?.pas", false}, {"Unit1.pas", "*", true},
+        {"", "*", true},                    {"", "?", false},                   {"a.b.c", "*.c", true},
+        {"abc", "a*b*c", true},             {"abbbc", "a*b*c", true},           {"acb", "a*b*c", false},
+        {"Unit1.pas", "Unit[0-9].pas", true}, {"UnitA.pas", "Unit[0-9].pas", false},
+        {"UnitA.pas", "Unit[!0-9].pas", true}, {"Unitb.pas", "Unit[ABC].pas", true},
+        {"Unit1.pas", "Unit[0-9.pas", false}, // a malformed mask matches nothing
+        {"/src/x.res", "*.res", true},       {"x.res.bak", "*.res", false},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(QVNMatchesMask(row.name, row.mask), row.matches) << row.name << " ~ " << row.mask;
+}
