@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -280,8 +281,8 @@ void openHelp(int helpContext)
     }
 }
 
-// Disables the visible top-level windows other than the active one for the
-// life of the object; then enables them again and reactivates the active one.
+// Disables the visible top-level windows other than the active one and its
+// owners for the life of the object; then enables them again and reactivates the active one.
 class OtherWindowsDisabled {
 public:
     OtherWindowsDisabled()
@@ -289,8 +290,13 @@ public:
         if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
             return;
         m_active = QApplication::activeWindow();
+        // Qt disables a window's child windows with it: the active window's
+        // owners stay enabled (the modal box blocks them anyway).
+        QSet<QWidget*> owners;
+        for (QWidget* w = m_active; w; w = w->parentWidget())
+            owners.insert(w->window());
         for (QWidget* window : QApplication::topLevelWidgets())
-            if (window != m_active && window->isVisible() && window->isEnabled()) {
+            if (!owners.contains(window) && window->isVisible() && window->isEnabled()) {
                 window->setEnabled(false);
                 m_disabled << window;
             }

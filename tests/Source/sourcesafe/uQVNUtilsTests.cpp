@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -388,6 +389,18 @@ TEST_F(MessagesTest, OtherWindowsAreDisabledWhileTheBoxIsUp)
     EXPECT_TRUE(otherDisabled);
     EXPECT_TRUE(activeEnabled) << "the owner stays usable, the box is modal to it";
     EXPECT_TRUE(hiddenEnabled);
+    EXPECT_TRUE(other.isEnabled());
+
+    // A dialog owned by another window stays usable while it owns the box.
+    QDialog dialog(&other);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    bool dialogEnabled = false;
+    script->expect({PromptKind::MessageBox, "owned", {IDOK, {}, {}, {}, false},
+                    [&](const ShownPrompt&) { dialogEnabled = dialog.isEnabled(); }});
+    ShowMessageBox("owned", MB_OK);
+    EXPECT_TRUE(dialogEnabled);
+    EXPECT_TRUE(dialog.isEnabled());
     EXPECT_TRUE(other.isEnabled());
 
     // Also when the box is ended by an exception.
