@@ -1377,10 +1377,8 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
 {
     const Item fresh = d->refresh(item);
     std::vector<std::pair<std::int64_t, Version>> entries;
-    const auto addOwn = [&](const Item& of) {
-        auto q = d->db->prepare("SELECT id, number, user, time, action, comment, label, label_comment "
-                                "FROM versions WHERE item = ?");
-        q.bind(1, of.id);
+    // Rows: id, number, user, time, action, comment, label, label_comment.
+    const auto collect = [&](sqlite::Statement& q, const Item& of) {
         while (q.step()) {
             Version v;
             v.number = q.integer(1);
@@ -1394,6 +1392,12 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
             v.item.atVersion = v.number;
             entries.emplace_back(q.int64(0), v);
         }
+    };
+    constexpr const char* Columns = "SELECT id, number, user, time, action, comment, label, label_comment FROM versions ";
+    const auto addOwn = [&](const Item& of) {
+        auto q = d->db->prepare(std::string(Columns) + "WHERE item = ?");
+        q.bind(1, of.id);
+        collect(q, of);
     };
     const std::function<void(const Item&)> addBelow = [&](const Item& project) {
         for (const Item& below : d->children(project, false)) {
@@ -1417,22 +1421,9 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
         auto path = d->walk(parentSpecOf(fresh.spec), true);
         if (path) {
             for (const Item& project : *path) {
-                auto q = d->db->prepare("SELECT id, number, user, time, action, comment, label, label_comment "
-                                        "FROM versions WHERE item = ? AND label <> '' AND id > ?");
+                auto q = d->db->prepare(std::string(Columns) + "WHERE item = ? AND label <> '' AND id > ?");
                 q.bind(1, project.id).bind(2, first);
-                while (q.step()) {
-                    Version v;
-                    v.number = q.integer(1);
-                    v.user = q.text(2);
-                    v.time = q.int64(3);
-                    v.action = q.text(4);
-                    v.comment = q.text(5);
-                    v.label = q.text(6);
-                    v.labelComment = q.text(7);
-                    v.item = project;
-                    v.item.atVersion = v.number;
-                    entries.emplace_back(q.int64(0), v);
-                }
+                collect(q, project);
             }
         }
     }
