@@ -80,8 +80,9 @@ QGuiApplication& guiApp()
     static int argc = 1;
     static char name[] = "QVNVssUtilsTests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication instance(argc, argv);
-    return instance;
+    // Never destroyed: destroying it among the exit-time statics crashes Qt.
+    static QGuiApplication* instance = new QGuiApplication(argc, argv);
+    return *instance;
 }
 
 } // namespace

@@ -23,8 +23,9 @@ QApplication& app()
     static int argc = 1;
     static char name[] = "PromptsTests";
     static char* argv[] = {name, nullptr};
-    static QApplication instance(argc, argv);
-    return instance;
+    // Never destroyed: destroying it among the exit-time statics crashes Qt.
+    static QApplication* instance = new QApplication(argc, argv);
+    return *instance;
 }
 
 } // namespace
