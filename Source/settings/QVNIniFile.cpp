@@ -15,8 +15,9 @@ namespace {
 // Our ini files are a few kilobytes; anything far beyond is not one of them
 // and is left alone rather than loaded.
 constexpr qint64 MaxFileSize = 32 * 1024 * 1024;
-// Longer lines are kept as they are but not read as sections or keys.
-constexpr qsizetype MaxLineLength = 64 * 1024;
+// Longer lines are kept as they are but not read as sections or keys; writes
+// refuse them, so nothing written is lost on reading.
+constexpr qsizetype MaxLineLength = 1024 * 1024;
 
 QByteArray contentOf(const QByteArray& raw)
 {
@@ -100,7 +101,8 @@ TQVNIniFile::Line TQVNIniFile::Parse(const QByteArray& raw)
         return line;
     const QString decoded = QString::fromUtf8(text);
     if (decoded.startsWith(QLatin1Char('['))) {
-        const qsizetype close = decoded.indexOf(QLatin1Char(']'));
+        // The last "]": section names are SourceSafe paths, which may hold one.
+        const qsizetype close = decoded.lastIndexOf(QLatin1Char(']'));
         if (close > 0) {
             line.kind = Line::Section;
             line.name = decoded.mid(1, close - 1).trimmed();
@@ -214,6 +216,8 @@ void TQVNIniFile::WriteString(const QString& Section, const QString& Key, const 
     const QString section = singleLine(Section);
     const QString key = singleLine(Key);
     const QString value = singleLine(Value);
+    if ((key + QLatin1Char('=') + value).toUtf8().size() > MaxLineLength || section.toUtf8().size() + 2 > MaxLineLength)
+        throw EQVNException(QStringLiteral("The value %1 is too long for %2").arg(key, FFileName));
     Load();
     CheckWriteable();
 
@@ -272,7 +276,6 @@ void TQVNIniFile::EraseSection(const QString& Section)
     CheckWriteable();
     for (qsizetype header; (header = FindSection(Section)) >= 0;)
         FLines.remove(header, SectionEnd(header) - header);
-    FTrailingBreak = FLines.isEmpty() || !terminatorOf(FLines.last().raw).isEmpty();
     Save();
 }
 

@@ -432,6 +432,7 @@ public:
     QString GetProgramFolder();
     // Writes Folder + "/SSSCC.DLL" as "SCCServerPath".
     void SetProgramFolder(const QString& Folder);
+    // Program folder + "/SS.EXE"; just "SS.EXE" (found in PATH) without a program folder.
     QString GetSSExe();
     // Folder of the ini + "/Win32/ssadmin.exe", else the same beside an ini
     // named by one of its "#INCLUDE" lines; empty when none exists.

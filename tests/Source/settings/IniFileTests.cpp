@@ -117,6 +117,17 @@ TEST_F(IniFile, ValuesCannotBreakTheFileApart)
     ini.WriteString("s", "after", "kept");
     EXPECT_EQ(TQVNIniFile(path).ReadSection("s"), (QStringList{"k", "after"}));
     EXPECT_EQ(TQVNIniFile(path).ReadString("s", "k"), "one  two three");
+    // A value too long to be read back is refused rather than lost.
+    EXPECT_THROW(ini.WriteString("s", "big", QString(2 * 1024 * 1024, QChar('v'))), EQVNException);
+    EXPECT_FALSE(TQVNIniFile(path).ValueExists("s", "big"));
+}
+
+TEST_F(IniFile, SectionNamesMayHoldBrackets)
+{
+    const QString path = pathIn("brackets", "Todo.ini");
+    TQVNIniFile(path).WriteString("$/Proj [old]/", "Unit1.pas", "comment");
+    EXPECT_EQ(readFile(path), "[$/Proj [old]/]\r\nUnit1.pas=comment\r\n");
+    EXPECT_EQ(TQVNIniFile(path).ReadString("$/proj [OLD]/", "unit1.pas"), "comment");
 }
 
 TEST_F(IniFile, AWriteDoesNotUndoAnotherObjectsWrite)
@@ -137,7 +148,7 @@ TEST_F(IniFile, GarbageIsKeptButIgnored)
 {
     QByteArray garbage("\x00\xff\xfe\x01=\x02\r\n", 8);
     garbage += "[Default]\r\n";
-    garbage += QByteArray(100 * 1024, 'k') + "=huge line\r\n";
+    garbage += QByteArray(2 * 1024 * 1024, 'k') + "=huge line\r\n";
     garbage += "=no key\r\n[unclosed\r\nSCDB=/db/SrcSafe.ini\r\n";
     garbage += QByteArray("\xc3\x28 bad utf8 \x00 line\r\n", 20);
     const QString path = writeFile(qvntest::makeDir("garbage") / "vss.qvn", garbage);
