@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDialog>
+#include <QInputDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -226,6 +228,48 @@ TEST(QtPrompts, MessageDialogCustomButtons)
     EXPECT_EQ(qt.messageDialog("Folder /x not found, create?", mtConfirmation,
                                {mbYes, mbNo, mbCancel, mbNoToAll, mbYesToAll}),
               mrYesToAll);
+}
+
+TEST(QtPrompts, ColourDialogSpeaksWindowsColourValues)
+{
+    app();
+    QtPrompts impl;
+    Prompts& qt = impl;
+    QColor initial;
+    QTimer::singleShot(0, [&initial] {
+        auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        initial = dialog->currentColor();
+        dialog->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(qt.chooseColor(0x0000FF), std::optional<unsigned>(0x302010));
+    EXPECT_EQ(initial, QColor(255, 0, 0)) << "255 is red";
+
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    EXPECT_EQ(qt.chooseColor(0), std::nullopt);
+}
+
+TEST(QtPrompts, InputBoxGivesTheTextOnlyOnOk)
+{
+    app();
+    QtPrompts impl;
+    Prompts& qt = impl;
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->labelText(), "Label\nfor all files");
+        EXPECT_EQ(dialog->textValue(), "v1");
+        dialog->setTextValue("v2");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    QString value = "unchanged";
+    EXPECT_TRUE(qt.inputBox("Quorvane", "Label\rfor all files", "v1", value));
+    EXPECT_EQ(value, "v2");
+
+    QTimer::singleShot(0, [] { QMetaObject::invokeMethod(QApplication::activeModalWidget(), "reject"); });
+    EXPECT_FALSE(qt.inputBox("Quorvane", "Label", "v1", value));
+    EXPECT_EQ(value, "v2");
 }
 
 TEST(QtPrompts, FolderBrowserStaysBelowItsRoot)
