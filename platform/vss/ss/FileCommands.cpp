@@ -77,7 +77,9 @@ void add(Context& ctx)
 void checkout(Context& ctx)
 {
     needItems(ctx, 1, "Checkout <items> [-C comment] [-G-] [-GLfolder] [-Vn] [-R]");
-    const std::int32_t flags = (ctx.line.noLocalCopy ? VSSFLAG_GETNO : 0) | replaceFlag(ctx);
+    // Where the database allows multiple check-outs, the command line's are shared.
+    const std::int32_t flags = (ctx.line.noLocalCopy ? VSSFLAG_GETNO : 0) | replaceFlag(ctx) |
+                               (ctx.db().ini().multipleCheckouts() ? VSSFLAG_CHKEXCLUSIVENO : 0);
     for (const std::string& name : ctx.line.items) {
         forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file) {
             const std::string local = localPathOf(ctx, file);

@@ -1,6 +1,7 @@
 // SS.EXE's project and item commands: Create, CP, Workfold, Dir, History, Label, Status, Delete, Recover, Destroy.
 #include "CommandHandlers.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <vector>
@@ -14,7 +15,10 @@ namespace {
 void listProject(Context& ctx, const vss::Item& project, int& count)
 {
     ctx.out.line(project.spec + ":");
+    // Subprojects first, as SourceSafe lists them; each group in name order.
     std::vector<vss::Item> children = ctx.db().children(project, false);
+    std::stable_partition(children.begin(), children.end(),
+                          [](const vss::Item& child) { return child.isProject(); });
     for (const vss::Item& child : children)
         ctx.out.line(child.isProject() ? "$" + child.name : child.name);
     count += static_cast<int>(children.size());
@@ -103,7 +107,7 @@ void history(Context& ctx)
         ctx.out.line(v.action);
         if (!v.labelComment.empty())
             ctx.out.line("Label comment: " + v.labelComment);
-        if (!v.comment.empty())
+        if (!v.comment.empty() && v.comment != v.labelComment)
             ctx.out.line("Comment: " + v.comment);
     }
 }
@@ -156,6 +160,8 @@ void destroy(Context& ctx)
         vss::Item item = findItem(ctx, name, true);
         if (confirm(ctx, item.spec + " will be destroyed permanently. Continue?", false))
             ctx.db().destroy(item);
+        else
+            ctx.out.line(item.spec + " was not destroyed");
     }
 }
 

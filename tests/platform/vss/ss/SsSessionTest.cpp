@@ -136,4 +136,35 @@ TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
     EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "both\n");
 }
 
+// Two users on one file: refused while check-outs are exclusive; with
+// Multiple_Checkouts both work and the later check-in merges the earlier one.
+TEST_F(SsSession, MultipleCheckoutsMergeCleanly)
+{
+    ASSERT_EQ(runProgram("ssadmin", {{"-s" + db.string(), "adduser", "joe", "pw"}, {}, {}}).exitCode, 0);
+    fs::path joeWork = root / "joe";
+    auto joe = [&](const std::vector<std::string>& args) {
+        return runProgram("ss", {args, {{"SSDIR", db.string()}, {"SSUSER", "joe"}, {"SSPWD", "pw"}}, {}});
+    };
+    const std::string joeFolder = "-GL" + joeWork.string();
+    writeFile(work / "Notes.txt", "one\ntwo\nthree\n");
+    ok({"Checkout", "Notes.txt", "-G-"});
+    ok({"Checkin", "Notes.txt"});
+
+    ok({"Checkout", "Notes.txt"});
+    EXPECT_EQ(joe({"Checkout", "$/Proj/Notes.txt", joeFolder}).exitCode, 100);
+    ok({"Undocheckout", "Notes.txt"});
+
+    ASSERT_EQ(runProgram("ssadmin", {{"-s" + db.string(), "set", "Multiple_Checkouts", "Yes"}, {}, {}}).exitCode, 0);
+    ASSERT_EQ(joe({"Checkout", "$/Proj/Notes.txt", joeFolder}).exitCode, 0);
+    ok({"Checkout", "Notes.txt"});
+    writeFile(work / "Notes.txt", "ONE\ntwo\nthree\n");
+    ok({"Checkin", "Notes.txt"});
+    writeFile(joeWork / "Notes.txt", "one\ntwo\nTHREE\n");
+    auto merged = joe({"Checkin", "$/Proj/Notes.txt"});
+    EXPECT_EQ(merged.exitCode, 0) << merged.err;
+    EXPECT_EQ(readFile(joeWork / "Notes.txt"), "ONE\ntwo\nTHREE\n");
+    ok({"Get", "Notes.txt", "-GL" + (root / "check").string()});
+    EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "ONE\ntwo\nTHREE\n");
+}
+
 } // namespace
