@@ -165,8 +165,6 @@ struct Database::Impl {
     std::string machine;
     std::string backupExtension = ".org";
 
-    sqlite::Database& store() { return *db; }
-
     void requireUser() const
     {
         if (!loggedOn)
@@ -1112,11 +1110,15 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
     const bool unchanged = d->blobAt(fresh.id, latest) == blobHash(stored);
     if (unchanged && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
         d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+        const Bytes current = d->expanded(fresh, latest);
         tx.commit();
+        const bool readOnly = !(flags & VSSFLAG_USERRONO);
         if ((flags & DeleteMask) == VSSFLAG_DELYES)
             ::unlink(local.c_str());
+        else if (result == CheckinResult::Merged) // the local copy was older than the newest version
+            writeFileAtomic(local, current, readOnly, 0);
         else
-            setReadOnly(local, !(flags & VSSFLAG_USERRONO));
+            setReadOnly(local, readOnly);
         return CheckinResult::Unchanged;
     }
     const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment, d->storeBlob(stored));

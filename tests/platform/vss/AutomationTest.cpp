@@ -557,6 +557,14 @@ TEST_F(Automation, VersionItems)
     file->Checkin("", local, 0);
     EXPECT_EQ(readText(local), "A\nb\nC\n");
     EXPECT_EQ(file->VersionNumber(), 3);
+
+    // Unchanged against an older base: nothing is stored, the copy comes up to date.
+    file->Version(2)->Checkout("", local, VSSFLAG_GETYES | VSSFLAG_REPREPLACE);
+    EXPECT_EQ(readText(local), "A\nb\nc\n");
+    file->Checkin("", local, VSSFLAG_UPDUNCH);
+    EXPECT_EQ(file->VersionNumber(), 3);
+    EXPECT_EQ(file->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
+    EXPECT_EQ(readText(local), "A\nb\nC\n");
 }
 
 TEST_F(Automation, MergeOnCheckin)
