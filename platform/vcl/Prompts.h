@@ -4,7 +4,6 @@
 // implementation shows real dialogs; ScriptedPrompts answers from a queue a
 // test fills, so no test ever waits for a person.
 #include <QList>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <deque>

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QSet>
 #include <QThread>
 #include <QWidget>
 
