@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QSet>
 
-#include <exception>
 
 namespace {
 
@@ -63,12 +62,9 @@ const QString TRegVSS::PermissionMessage = QStringLiteral(
     "You do not have enough permissions to write to the registry\rPlease read the Readme.txt file for additional info!");
 
 TRegVSS::TRegVSS()
-    : FSettings(QVNConsts()->VSSRegistryKey)
+    : TReg(win::RootKey::LocalMachine, QVNConsts()->VSSRegistryKey)
 {
-    FSettings.SetRoot(win::RootKey::LocalMachine);
 }
-
-TRegVSS::~TRegVSS() = default;
 
 TQVNRegistry TRegVSS::Databases() const
 {
@@ -82,7 +78,7 @@ void TRegVSS::WriteVSS(TWriteFailure OnFailure, Write&& write)
 {
     try {
         write();
-    } catch (const std::exception&) {
+    } catch (...) {
         if (OnFailure == TWriteFailure::Raise)
             throw;
         ShowMessageBox(PermissionMessage, vcl::MB_OK | vcl::MB_ICONERROR);
@@ -123,9 +119,9 @@ QString TRegVSS::GetCurrentDatabaseName() const
     const QStringList names = GetDatabaseNames();
     if (names.isEmpty())
         return QString();
-    QString folder = FSettings.ReadString(QVNConsts()->APICurrentDatabaseValue);
+    QString folder = Registry().ReadString(QVNConsts()->APICurrentDatabaseValue);
     if (folder.isEmpty())
-        folder = FSettings.ReadString(QVNConsts()->CurrentDatabaseValue);
+        folder = Registry().ReadString(QVNConsts()->CurrentDatabaseValue);
     if (!folder.isEmpty()) {
         const QString current = GetDatabaseName(QVNJoinPath(folder, IniFileName));
         if (!current.isEmpty())
@@ -136,12 +132,12 @@ QString TRegVSS::GetCurrentDatabaseName() const
 
 void TRegVSS::SetCurrentDatabase(const QString& IniPath, TWriteFailure OnFailure)
 {
-    WriteVSS(OnFailure, [&] { FSettings.WriteString(QVNConsts()->APICurrentDatabaseValue, QVNFolderOf(IniPath)); });
+    WriteVSS(OnFailure, [&] { Registry().WriteString(QVNConsts()->APICurrentDatabaseValue, QVNFolderOf(IniPath)); });
 }
 
 QString TRegVSS::GetProgramFolder()
 {
-    const QString server = FSettings.ReadString(QVNConsts()->SCCServerPathValue);
+    const QString server = Registry().ReadString(QVNConsts()->SCCServerPathValue);
     if (!server.isEmpty() && win::fileExists(server))
         return QVNFolderOf(server);
     // The class registration of the database object names SSAPI.DLL.
@@ -158,7 +154,7 @@ QString TRegVSS::GetProgramFolder()
 void TRegVSS::SetProgramFolder(const QString& Folder)
 {
     WriteVSS(TWriteFailure::ShowMessage,
-             [&] { FSettings.WriteString(QVNConsts()->SCCServerPathValue, QVNJoinPath(Folder, ServerLibraryName)); });
+             [&] { Registry().WriteString(QVNConsts()->SCCServerPathValue, QVNJoinPath(Folder, ServerLibraryName)); });
 }
 
 QString TRegVSS::GetSSExe()

@@ -195,6 +195,12 @@ TReg::TReg(const QString& SubKey)
 {
 }
 
+TReg::TReg(win::RootKey Root, const QString& Key)
+    : FRegistry(std::make_unique<TQVNRegistry>(Key))
+{
+    FRegistry->SetRoot(Root);
+}
+
 TReg::~TReg() = default;
 
 QString TReg::ProductKey()

@@ -85,6 +85,8 @@ public:
 protected:
     // An empty subkey is the add-in root itself.
     explicit TReg(const QString& SubKey);
+    // A key outside the add-in root.
+    TReg(win::RootKey Root, const QString& Key);
 
 private:
     std::unique_ptr<TQVNRegistry> FRegistry;
@@ -404,16 +406,15 @@ public:
     void SetShowTip(const QString& TipName, bool Show);
 };
 
-// SourceSafe's own keys: the database list (under HKEY_LOCAL_MACHINE for the
-// version 5 automation library, HKEY_CURRENT_USER otherwise) and SourceSafe's
-// settings under HKEY_LOCAL_MACHINE.
-class TRegVSS {
+// SourceSafe's own keys: its settings (Registry(): HKEY_LOCAL_MACHINE
+// "Software\Microsoft\SourceSafe") and the database list (under
+// HKEY_LOCAL_MACHINE for the version 5 automation library, HKEY_CURRENT_USER otherwise).
+class TRegVSS : public TReg {
 public:
     // What a failed write to SourceSafe's keys does.
     enum class TWriteFailure { ShowMessage, Raise };
 
     TRegVSS();
-    virtual ~TRegVSS();
 
     QStringList GetDatabaseNames() const;
     int DatabaseCount() const;
@@ -448,8 +449,6 @@ private:
     void WriteVSS(TWriteFailure OnFailure, Write&& write);
 
     TQVNRegistry Databases() const;
-
-    TQVNRegistry FSettings;
 };
 
 // The folder of a path, as SplitFileName gives it.
