@@ -122,8 +122,6 @@ std::string diffReport(std::string_view leftName, std::string_view leftText,
                        std::string_view rightName, std::string_view rightText,
                        const DiffOptions& options)
 {
-    static LibGit2 libgit2;
-
     std::string report;
     report.append("Diffing: ").append(leftName).push_back('\n');
     report.append("Against: ").append(rightName).push_back('\n');
@@ -133,6 +131,10 @@ std::string diffReport(std::string_view leftName, std::string_view leftText,
     const std::string_view left = normalizedLines(leftText, leftStorage);
     const std::string_view right = normalizedLines(rightText, rightStorage);
 
+    if (left == right)
+        return report;
+
+    static LibGit2 libgit2;
     git_diff_options diffOptions = GIT_DIFF_OPTIONS_INIT;
     diffOptions.context_lines = 0;
     diffOptions.interhunk_lines = 0;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <iostream>
 #include <pwd.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -30,11 +31,40 @@ std::string loginName()
     return user ? user : "";
 }
 
+namespace {
+
+// Keeps a typed password off the terminal for the life of the object.
+class EchoOff {
+public:
+    EchoOff() : m_active(::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &m_saved) == 0)
+    {
+        if (m_active) {
+            termios quiet = m_saved;
+            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        }
+    }
+    ~EchoOff()
+    {
+        if (m_active)
+            ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+    }
+    EchoOff(const EchoOff&) = delete;
+    EchoOff& operator=(const EchoOff&) = delete;
+
+private:
+    termios m_saved{};
+    bool m_active;
+};
+
+} // namespace
+
 std::optional<std::string> askPassword()
 {
     std::fputs("Password:", stdout);
     std::fflush(stdout);
     std::string line;
+    EchoOff echoOff;
     if (!std::getline(std::cin, line))
         return std::nullopt;
     if (!line.empty() && line.back() == '\r')

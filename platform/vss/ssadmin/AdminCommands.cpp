@@ -157,14 +157,18 @@ int administer(const std::string& folder, const std::vector<std::string>& args)
 int run(const std::vector<std::string>& args)
 {
     try {
+        // -s comes before the command, so a password may begin with "-s".
         std::string folder;
-        std::vector<std::string> rest;
-        for (const std::string& arg : args) {
-            if (arg.size() >= 2 && arg[0] == '-' && (arg[1] == 's' || arg[1] == 'S'))
-                folder = arg.substr(2);
-            else
-                rest.push_back(arg);
+        size_t first = 0;
+        for (; first < args.size(); ++first) {
+            const std::string& arg = args[first];
+            if (arg.size() < 2 || arg[0] != '-' || (arg[1] != 's' && arg[1] != 'S'))
+                break;
+            folder = arg.substr(2);
+            if (folder.empty())
+                throw AdminError(std::string("-s needs the database folder: -s\"FOLDER\"\n") + kUsage);
         }
+        const std::vector<std::string> rest(args.begin() + static_cast<std::ptrdiff_t>(first), args.end());
         if (!rest.empty() && ss::equalsIgnoreCase(rest[0], "create")) {
             if (rest.size() != 2)
                 throw AdminError(kUsage);

@@ -80,10 +80,10 @@ TEST_F(SsAdmin, CreateRefusesExistingAndUnwritableFolders)
 TEST_F(SsAdmin, UsersAndPasswordsDecideWhoLogsOn)
 {
     ASSERT_EQ(admin({"adduser", "joe", "secret"}).exitCode, 0);
-    ASSERT_EQ(admin({"adduser", "ann"}).exitCode, 0);
+    ASSERT_EQ(admin({"adduser", "ann", "-sharp"}).exitCode, 0); // a password, not a folder
     EXPECT_EQ(admin({"users"}).out, "Admin\nann\njoe\n");
     EXPECT_EQ(ss("joe", "secret", "").exitCode, 0);
-    EXPECT_EQ(ss("ann", "", "").exitCode, 0);
+    EXPECT_EQ(ss("ann", "-sharp", "").exitCode, 0);
 
     ASSERT_EQ(admin({"password", "joe", "changed"}).exitCode, 0);
     EXPECT_EQ(ss("joe", "changed", "").exitCode, 0);
