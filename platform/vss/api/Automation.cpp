@@ -243,11 +243,7 @@ public:
 
     std::string Spec() override { return fresh().spec; }
     std::string Name() override { return fresh().name; }
-    void SetName(const std::string& name) override
-    {
-        engine().rename(fresh(), name);
-        m_item.spec = m_item.spec.substr(0, m_item.spec.rfind('/') + 1) + name;
-    }
+    void SetName(const std::string& name) override { m_item = engine().rename(fresh(), name); }
     int Type() override { return static_cast<int>(fresh().type); }
     bool Binary() override { return fresh().binary; }
     void SetBinary(bool binary) override { engine().setBinary(fresh(), binary); }
@@ -319,7 +315,7 @@ public:
     }
     void Move(const std::shared_ptr<IVSSItem>& newParent) override
     {
-        engine().move(fresh(), engineItemOf(newParent));
+        m_item = engine().move(fresh(), engineItemOf(newParent));
     }
     void Destroy() override
     {

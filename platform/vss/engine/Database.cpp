@@ -976,7 +976,7 @@ void Database::setBinary(const Item& file, bool binary)
     tx.commit();
 }
 
-void Database::rename(const Item& item, const std::string& newName)
+Item Database::rename(const Item& item, const std::string& newName)
 {
     d->requireUser();
     checkName(newName);
@@ -990,9 +990,13 @@ void Database::rename(const Item& item, const std::string& newName)
     d->db->prepare("UPDATE links SET name = ? WHERE id = ?").bind(1, newName).bind(2, fresh.link).run();
     d->addVersion(above.id, "Renamed " + fresh.name + " to " + newName, "", std::nullopt);
     tx.commit();
+    Item renamed = fresh;
+    renamed.name = newName;
+    renamed.spec = childSpec(above.spec, newName);
+    return d->refresh(renamed);
 }
 
-void Database::move(const Item& project, const Item& newParent)
+Item Database::move(const Item& project, const Item& newParent)
 {
     d->requireUser();
     const Item moved = d->refresh(project);
@@ -1008,6 +1012,10 @@ void Database::move(const Item& project, const Item& newParent)
     d->addVersion(oldParent.id, "Moved " + moved.name + " to " + target.spec, "", std::nullopt);
     d->addVersion(target.id, "Moved " + moved.name + " from " + oldParent.spec, "", std::nullopt);
     tx.commit();
+    Item there = moved;
+    there.parentId = target.id;
+    there.spec = childSpec(target.spec, moved.name);
+    return d->refresh(there);
 }
 
 // ----- file operations -----

@@ -103,7 +103,6 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
         }
         done += static_cast<std::size_t>(n);
     }
-    ::fsync(fd);
     ::close(fd);
     if (time > 0) {
         struct timeval times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};

@@ -146,8 +146,9 @@ public:
     Bytes content(const Item& file, int version = 0) const; // as stored, keywords unexpanded
     Bytes expandedContent(const Item& file, int version = 0) const; // as Get writes it
     void setBinary(const Item& file, bool binary);
-    void rename(const Item& item, const std::string& newName);
-    void move(const Item& project, const Item& newParent);
+    // Both give the item as it is reached afterwards.
+    Item rename(const Item& item, const std::string& newName);
+    Item move(const Item& project, const Item& newParent);
 
     // File operations with the local path exactly as passed (a project Get
     // writes below Local, never outside it).

@@ -705,3 +705,26 @@ TEST_F(Automation, LabelLimits)
     EXPECT_NE(codeOf([&] { file->Label("", ""); }), 0);
     EXPECT_EQ(file->Version(std::string(31, 'L'))->VersionNumber(), 2);
 }
+
+TEST_F(Automation, RenameAndMove)
+{
+    useDatabase("rename");
+    auto db = open();
+    auto root = db->VSSItem("$/", false);
+    auto a = root->NewSubproject("A", "");
+    auto b = root->NewSubproject("B", "");
+    auto file = addFile(db, "$/A", "old.txt", "x\n");
+    addFile(db, "$/A", "taken.txt", "y\n");
+    file->SetName("new.txt");
+    EXPECT_EQ(file->Spec(), "$/A/new.txt");
+    EXPECT_EQ(db->VSSItem("$/A/new.txt", false)->VersionNumber(), 1);
+    EXPECT_EQ(codeOf([&] { db->VSSItem("$/A/old.txt", false); }), VSS_E_NOT_FOUND);
+    EXPECT_EQ(codeOf([&] { file->SetName("TAKEN.txt"); }), VSS_E_EXISTS);
+    EXPECT_EQ(codeOf([&] { file->SetName("../escape"); }), VSS_E_BAD_NAME);
+
+    a->Move(b);
+    EXPECT_EQ(a->Spec(), "$/B/A");
+    EXPECT_EQ(db->VSSItem("$/B/A/new.txt", false)->Name(), "new.txt");
+    EXPECT_EQ(codeOf([&] { b->Move(a); }), VSS_E_INVALIDARG);
+    EXPECT_EQ(codeOf([&] { db->VSSItem("$/A", false); }), VSS_E_NOT_FOUND);
+}
