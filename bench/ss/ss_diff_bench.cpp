@@ -1,5 +1,6 @@
-// SS.EXE Diff against GNU diff on the same two generated 100,000-line files:
-// whole-process wall-clock time, best of several runs, printed as a ratio.
+// SS.EXE Diff against GNU diff (and git's own xdiff, for reference) on the same
+// two generated 100,000-line files: whole-process wall-clock time, best of
+// several runs, printed as ratios.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -63,7 +64,7 @@ double runOnce(const std::vector<std::string>& args, const fs::path& stdoutFile)
     waitpid(pid, &status, 0);
     auto end = std::chrono::steady_clock::now();
     posix_spawn_file_actions_destroy(&actions);
-    // GNU diff exits 1 when the files differ.
+    // diff and git diff exit 1 when the files differ.
     if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
         std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
@@ -93,8 +94,10 @@ int main()
                           "-O&" + (dir / "ss.txt").string()},
                          dir / "ss.out");
     double diffTime = best({"diff", left, right}, dir / "diff.txt");
-    std::printf("SS.EXE Diff, %d lines: %.1f ms; GNU diff: %.1f ms; ratio %.2f\n", kLines, ssTime,
-                diffTime, ssTime / diffTime);
+    double gitTime = best({"git", "diff", "--no-index", "--no-color", "-U0", left, right}, dir / "git.txt");
+    std::printf("SS.EXE Diff, %d lines: %.1f ms; GNU diff: %.1f ms (ratio %.2f); "
+                "git diff: %.1f ms (ratio %.2f)\n",
+                kLines, ssTime, diffTime, ssTime / diffTime, gitTime, ssTime / gitTime);
     fs::remove_all(dir);
     return 0;
 }
