@@ -371,3 +371,80 @@ TEST(VssConcurrency, AProcessKilledMidOperationLeavesEveryFileDoneOrUntouched)
     for (int i = done; i < Files; ++i)
         db->checkin(db->item("$/f" + std::to_string(i) + ".txt", false), "", "", 0);
 }
+
+TEST(VssUsers, AddDeleteAndChangePasswords)
+{
+    const std::string ini = newDatabase("users");
+    vss::Database db(ini);
+    EXPECT_EQ(db.users(), (std::vector<std::string>{"Admin", "Alice", "Bob"}));
+    EXPECT_EQ(codeOf([&] { db.addUser("ALICE", ""); }), VSS_E_EXISTS);
+    EXPECT_EQ(codeOf([&] { db.addUser("a,b", ""); }), VSS_E_BAD_NAME);
+    EXPECT_EQ(codeOf([&] { db.addUser("Carol", std::string(32, 'p')); }), VSS_E_PASSWORD_TOO_LONG);
+    EXPECT_EQ(codeOf([&] { db.deleteUser("admin"); }), VSS_E_INVALIDARG);
+    EXPECT_EQ(codeOf([&] { db.deleteUser("Nobody"); }), VSS_E_NOT_FOUND);
+    db.deleteUser("bob");
+    EXPECT_EQ(codeOf([&] { logOn(ini, "Bob", "secret"); }), VSS_E_LOGON_FAILED);
+    db.setPassword("Admin", "new");
+    EXPECT_EQ(codeOf([&] { logOn(ini, "Admin", ""); }), VSS_E_LOGON_FAILED);
+    EXPECT_NO_THROW(logOn(ini, "Admin", "new"));
+    EXPECT_EQ(codeOf([&] { vss::Database::create(fs::path(ini).parent_path().string()); }), VSS_E_EXISTS);
+}
+
+TEST(VssProjects, CurrentProjectAndRelativeNames)
+{
+    const std::string ini = newDatabase("current");
+    auto db = logOn(ini, "Alice", "secret");
+    const vss::Item sub = db->newProject(db->item("$/", false), "Sub", "");
+    db->addFileContent(sub, "f.txt", vss::Bytes{'x'}, false, "");
+    EXPECT_EQ(db->currentProject(), "$/");
+    db->setCurrentProject("$/sub/");
+    EXPECT_EQ(db->currentProject(), "$/Sub");
+    EXPECT_EQ(db->item("F.TXT", false).spec, "$/Sub/f.txt");
+    // Kept per user across sessions.
+    EXPECT_EQ(logOn(ini, "Alice", "secret")->currentProject(), "$/Sub");
+    EXPECT_EQ(logOn(ini)->currentProject(), "$/");
+    EXPECT_EQ(codeOf([&] { db->setCurrentProject("$/Sub/f.txt"); }), VSS_E_INVALIDARG);
+}
+
+TEST(VssPins, PinAndUnpinAreHistoryOfTheParent)
+{
+    const std::string ini = newDatabase("pin");
+    auto db = logOn(ini);
+    const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+    vss::Item file = db->addFileContent(project, "f.txt", vss::Bytes{'1'}, false, "");
+    const std::string local = qvntest::makeDir("pin-work").string() + "/f.txt";
+    db->checkout(file, "", local, VSSFLAG_GETYES);
+    writeText(local, "2");
+    db->checkin(file, "", local, 0);
+
+    db->pin(db->item("$/P/f.txt", false), 1);
+    file = db->item("$/P/f.txt", false);
+    EXPECT_EQ(file.pinnedVersion, 1);
+    EXPECT_EQ(db->versionNumber(file), 1);
+    EXPECT_EQ(db->expandedContent(file), vss::Bytes{'1'});
+    EXPECT_EQ(codeOf([&] { db->checkout(file, "", local, VSSFLAG_GETYES); }), VSS_E_PINNED);
+    EXPECT_EQ(db->history(project, VSSFLAG_HISTIGNOREFILES).front().action, "Pinned $/P/f.txt at version 1");
+
+    db->unpin(file);
+    file = db->item("$/P/f.txt", false);
+    EXPECT_EQ(db->history(project, VSSFLAG_HISTIGNOREFILES).front().action, "Unpinned $/P/f.txt");
+    EXPECT_EQ(db->versionNumber(file), 2);
+    EXPECT_NO_THROW(db->checkout(file, "", local, VSSFLAG_GETYES | VSSFLAG_REPREPLACE));
+    EXPECT_EQ(codeOf([&] { db->unpin(file); }), VSS_E_INVALIDARG);
+}
+
+TEST(VssStore, EqualContentsAreStoredOnce)
+{
+    const std::string ini = newDatabase("dedup");
+    auto db = logOn(ini);
+    const vss::Item root = db->item("$/", false);
+    const std::string big(100000, 'z');
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        db->addFileContent(root, name, vss::Bytes(big.begin(), big.end()), false, "");
+    sqlite::Database store(db->dataFolder() + "/srcsafe.db", sqlite::Database::Mode::ReadOnly);
+    auto q = store.prepare("SELECT COUNT(*), SUM(LENGTH(data)) FROM blobs");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.integer(0), 1);
+    EXPECT_LT(q.int64(1), 10000);
+    EXPECT_EQ(db->content(db->item("$/c.txt", false)), vss::Bytes(big.begin(), big.end()));
+}
