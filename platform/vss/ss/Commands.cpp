@@ -110,10 +110,10 @@ int run(const std::vector<std::string>& args)
         if (line.help) {
             CommandLine helpLine;
             helpLine.items.push_back(command->name);
-            Context helpCtx(helpLine, out);
+            Context helpCtx(helpLine, out, command->syntax);
             help(helpCtx);
         } else {
-            Context ctx(line, out);
+            Context ctx(line, out, command->syntax);
             command->handler(ctx);
         }
     } catch (const std::exception& e) {

@@ -133,10 +133,10 @@ std::string comment(const Context& ctx) { return ctx.line.comment.value_or(std::
 
 std::string text(const vss::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-void needItems(const Context& ctx, size_t least, const char* usage)
+void needItems(const Context& ctx, size_t least, size_t most)
 {
-    if (ctx.line.items.size() < least)
-        throw UsageError(std::string("Syntax: ss ") + usage);
+    if (ctx.line.items.size() < least || ctx.line.items.size() > most)
+        throw UsageError("Syntax: ss " + ctx.syntax);
 }
 
 std::string formatTime(std::int64_t seconds, const char* format)

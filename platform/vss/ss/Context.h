@@ -7,6 +7,7 @@
 #include "vssengine.h"
 
 #include <cstdint>
+#include <utility>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -21,10 +22,14 @@ public:
 
 class Context {
 public:
-    Context(const CommandLine& line, Output& out) : line(line), out(out) {}
+    Context(const CommandLine& line, Output& out, std::string syntax)
+        : line(line), out(out), syntax(std::move(syntax))
+    {
+    }
 
     const CommandLine& line;
     Output& out;
+    const std::string syntax; // the command's, as Help shows it
 
     // The database, logged on at first use.
     vss::Database& db();
@@ -61,8 +66,8 @@ void makeFolderFor(const vss::Item& item, const std::string& local);
 std::string comment(const Context& ctx);
 // -I-Y asks to replace writeable local files.
 std::int32_t replaceFlag(const Context& ctx);
-// Throws the command's syntax when fewer than Least items were given.
-void needItems(const Context& ctx, size_t least, const char* usage);
+// Throws the command's syntax unless Least to Most items were given.
+void needItems(const Context& ctx, size_t least, size_t most = SIZE_MAX);
 // A yes/no question; -I-Y and -I-N answer it, -I- takes the default.
 bool confirm(Context& ctx, const std::string& question, bool byDefault);
 std::string formatTime(std::int64_t seconds, const char* format);

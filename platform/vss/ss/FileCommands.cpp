@@ -39,9 +39,7 @@ void addPath(Context& ctx, const vss::Item& project, const fs::path& local)
 void diff(Context& ctx)
 {
     const auto& items = ctx.line.items;
-    needItems(ctx, 1, "Diff <file1> [<file2>] [-IW] [-Ds] [-O&file]");
-    if (items.size() > 2)
-        throw UsageError("Diff compares two files");
+    needItems(ctx, 1, 2);
     ctx.logOnIfConfigured();
     // A database file is compared as Get would write it; alone, against its local copy.
     std::vector<std::pair<std::string, std::string>> sides;
@@ -60,7 +58,7 @@ void diff(Context& ctx)
         }
     }
     if (sides.size() != 2)
-        throw UsageError("Diff needs two files: ss Diff <file1> <file2>");
+        throw UsageError("Syntax: ss " + ctx.syntax);
     DiffOptions options;
     options.ignoreWhitespace = ctx.line.ignoreWhitespace;
     ctx.out.write(diffReport(sides[0].first, sides[0].second, sides[1].first, sides[1].second, options));
@@ -68,7 +66,7 @@ void diff(Context& ctx)
 
 void add(Context& ctx)
 {
-    needItems(ctx, 1, "Add <local files or folders> [-C comment] [-R]");
+    needItems(ctx, 1);
     vss::Item project = findItem(ctx, ctx.db().currentProject());
     for (const std::string& item : ctx.line.items)
         addPath(ctx, project, fs::path(absolute(item)));
@@ -76,7 +74,7 @@ void add(Context& ctx)
 
 void checkout(Context& ctx)
 {
-    needItems(ctx, 1, "Checkout <items> [-C comment] [-G-] [-GLfolder] [-Vn] [-R]");
+    needItems(ctx, 1);
     // Where the database allows multiple check-outs, the command line's are shared.
     const std::int32_t flags = (ctx.line.noLocalCopy ? VSSFLAG_GETNO : 0) | replaceFlag(ctx) |
                                (ctx.db().ini().multipleCheckouts() ? VSSFLAG_CHKEXCLUSIVENO : 0);
@@ -93,7 +91,7 @@ void checkout(Context& ctx)
 
 void checkin(Context& ctx)
 {
-    needItems(ctx, 1, "Checkin <items> [-C comment] [-K] [-GLfolder] [-R]");
+    needItems(ctx, 1);
     const std::int32_t flags = ctx.line.keepCheckedOut ? VSSFLAG_KEEPYES : 0;
     bool conflicts = false;
     for (const std::string& name : ctx.line.items) {
@@ -128,7 +126,7 @@ void checkin(Context& ctx)
 
 void undoCheckout(Context& ctx)
 {
-    needItems(ctx, 1, "Undocheckout <items> [-GLfolder] [-R]");
+    needItems(ctx, 1);
     for (const std::string& name : ctx.line.items) {
         vss::Item item = findItem(ctx, name);
         if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
@@ -142,7 +140,7 @@ void undoCheckout(Context& ctx)
 
 void get(Context& ctx)
 {
-    needItems(ctx, 1, "Get <items> [-R] [-Vn | -VLlabel] [-GLfolder]");
+    needItems(ctx, 1);
     const std::int32_t flags = replaceFlag(ctx) | (ctx.line.recursive ? VSSFLAG_RECURSYES : 0);
     for (const std::string& name : ctx.line.items) {
         vss::Item item = atRequestedVersion(ctx, findItem(ctx, name));
@@ -155,7 +153,7 @@ void get(Context& ctx)
 
 void share(Context& ctx)
 {
-    needItems(ctx, 1, "Share <file> [-Vn] [-C comment]  (into the current project)");
+    needItems(ctx, 1);
     vss::Item project = findItem(ctx, ctx.db().currentProject());
     for (const std::string& name : ctx.line.items)
         ctx.db().share(project, atRequestedVersion(ctx, findItem(ctx, name)), comment(ctx));
@@ -163,14 +161,14 @@ void share(Context& ctx)
 
 void branch(Context& ctx)
 {
-    needItems(ctx, 1, "Branch <files> [-C comment]");
+    needItems(ctx, 1);
     for (const std::string& name : ctx.line.items)
         ctx.db().branch(findItem(ctx, name), comment(ctx));
 }
 
 void pin(Context& ctx)
 {
-    needItems(ctx, 1, "Pin <files> -Vn");
+    needItems(ctx, 1);
     if (!ctx.line.version && ctx.line.versionLabel.empty())
         throw UsageError("Pin needs a version: -Vn or -VLlabel");
     for (const std::string& name : ctx.line.items) {
@@ -181,11 +179,9 @@ void pin(Context& ctx)
 
 void unpin(Context& ctx)
 {
-    needItems(ctx, 1, "Unpin <files>");
+    needItems(ctx, 1);
     for (const std::string& name : ctx.line.items)
         ctx.db().unpin(findItem(ctx, name));
 }
-
-void help(Context& ctx);
 
 } // namespace ss::cmd

@@ -34,7 +34,7 @@ void listProject(Context& ctx, const vss::Item& project, int& count)
 
 void create(Context& ctx)
 {
-    needItems(ctx, 1, "Create <project> [-C comment]");
+    needItems(ctx, 1);
     for (const std::string& item : ctx.line.items) {
         const std::string spec = specOf(ctx, item);
         std::string trimmed = spec.size() > 2 && spec.back() == '/' ? spec.substr(0, spec.size() - 1) : spec;
@@ -114,7 +114,7 @@ void history(Context& ctx)
 
 void label(Context& ctx)
 {
-    needItems(ctx, 1, "Label <item> -Llabel [-C comment]");
+    needItems(ctx, 1);
     if (!ctx.line.label || ctx.line.label->empty())
         throw UsageError("Label needs a label: -Llabel");
     for (const std::string& name : ctx.line.items)
@@ -141,21 +141,21 @@ void status(Context& ctx)
 
 void remove(Context& ctx)
 {
-    needItems(ctx, 1, "Delete <items>");
+    needItems(ctx, 1);
     for (const std::string& name : ctx.line.items)
         ctx.db().setDeleted(findItem(ctx, name), true);
 }
 
 void recover(Context& ctx)
 {
-    needItems(ctx, 1, "Recover <items>");
+    needItems(ctx, 1);
     for (const std::string& name : ctx.line.items)
         ctx.db().setDeleted(findItem(ctx, name, true), false);
 }
 
 void destroy(Context& ctx)
 {
-    needItems(ctx, 1, "Destroy <items> [-I-Y]");
+    needItems(ctx, 1);
     for (const std::string& name : ctx.line.items) {
         vss::Item item = findItem(ctx, name, true);
         if (confirm(ctx, item.spec + " will be destroyed permanently. Continue?", false))

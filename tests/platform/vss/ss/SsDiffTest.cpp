@@ -192,7 +192,7 @@ TEST(SsExitCodes, ZeroForSuccessHundredForErrorsNeverFifty)
         {{"Diff", a, b}, 0, ""},
         {{"Diff", a, a}, 0, ""},
         {{"Diff", a, missing}, 100, missing + " is not an existing filename or project"},
-        {{"Diff", a}, 100, "two files"},
+        {{"Diff", a}, 100, "Syntax: ss Diff"},
         {{"Diff", a, b, "-Q"}, 100, "Invalid option: -Q"},
         {{"Diff", a, b, "-O&" + (dir / "no" / "such" / "dir").string()}, 100, "Cannot write"},
         {{"Frobnicate"}, 100, "Unknown command: Frobnicate"},
