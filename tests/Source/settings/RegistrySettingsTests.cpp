@@ -2,6 +2,7 @@
 
 #include "QVNTypes.h"
 #include "System.h"
+#include "ToolsAPI.h"
 #include "uQVNRegistry.h"
 
 #include <QDate>
@@ -410,6 +411,38 @@ TEST_F(UpdateCheck, DueWhenCheckEveryDaysHavePassed)
     }
 }
 
+// -------------------------------------------------------------------- TRegIDE
+
+namespace {
+
+class FakeIDE : public IBorlandIDEServices, public IOTAServices {
+public:
+    QString GetBaseRegistryKey() override { return "Software\\Borland\\Delphi\\5.0"; }
+    QString GetProductIdentifier() override { return "Delphi"; }
+    int AddNotifier(const std::shared_ptr<IOTAIDENotifier>&) override { return 0; }
+    void RemoveNotifier(int) override {}
+};
+
+} // namespace
+
+using IDESettings = SettingsTest;
+
+TEST_F(IDESettings, EditorFontComesFromTheIDEsOwnKey)
+{
+    QVNConsts(); // the constants keep the host-less profile of this test program
+    EXPECT_EQ(TRegIDE().GetEditorFont(), "Courier New") << "no IDE";
+    EXPECT_EQ(TRegIDE().GetFontSize(), 10);
+    BorlandIDEServices = std::make_shared<FakeIDE>();
+    EXPECT_EQ(TRegIDE().GetEditorFont(), "Courier New");
+    EXPECT_EQ(TRegIDE().GetFontSize(), 10);
+    const QString options = "Software\\Borland\\Delphi\\5.0\\Editor\\Options";
+    putString(options, "Editor Font", "DejaVu Sans Mono");
+    putInt(options, "Font Size", 12);
+    EXPECT_EQ(TRegIDE().GetEditorFont(), "DejaVu Sans Mono");
+    EXPECT_EQ(TRegIDE().GetFontSize(), 12);
+    BorlandIDEServices.reset();
+}
+
 // ------------------------------------------------------- TRegQVN user details
 
 using UserDetails = SettingsTest;
@@ -451,6 +484,7 @@ TEST_F(UserLogOn, UserNamePerDatabaseFallsBackToTheLoginName)
 TEST_F(UserLogOn, WithoutACredentialStoreThePasswordIsNotSavedAnywhere)
 {
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::unsetenv("DISPLAY");
     const QString ini = "/srv/vss/Main/SrcSafe.ini";
     putString(sub("User"), ini + "-Pass", TQVNRegistry::Scramble("older build", 0x1234));
     TRegUser user;
