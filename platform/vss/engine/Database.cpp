@@ -63,6 +63,22 @@ CREATE TABLE IF NOT EXISTS workfolds(
   PRIMARY KEY(user, kind, key));
 )sql";
 
+// Every failure leaves the engine as a VSSError, whatever raised it below.
+template <class F>
+auto guarded(F&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const VSSError&) {
+        throw;
+    } catch (const sqlite::Error& e) {
+        throw VSSError(VSS_E_DATABASE, std::string(e.isBusy() ? "The SourceSafe database is busy: "
+                                                              : "The SourceSafe database could not be used: ") + e.what());
+    } catch (const std::exception& e) {
+        throw VSSError(VSS_E_FAIL, e.what());
+    }
+}
+
 // Working folders are kept for a project (its item) or a file (its link).
 enum WorkfoldKind { ProjectFolder = 0, FileFolder = 1 };
 
@@ -602,50 +618,54 @@ struct Database::Impl {
 
 std::string Database::findIni(const std::string& folderOrIni)
 {
-    std::error_code ec;
-    if (fs::is_regular_file(folderOrIni, ec))
-        return folderOrIni;
-    fs::path folder = folderOrIni;
-    std::string wanted = "srcsafe.ini";
-    if (!fs::is_directory(folder, ec)) {
-        wanted = toLower(folder.filename().string());
-        folder = folder.parent_path();
-        if (folder.empty() || !fs::is_directory(folder, ec))
-            return {};
-    }
-    for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (toLower(entry.path().filename().string()) == wanted && entry.is_regular_file(ec))
-            return entry.path().string();
-    return {};
+    return guarded([&]() -> std::string {
+        std::error_code ec;
+        if (fs::is_regular_file(folderOrIni, ec))
+            return folderOrIni;
+        fs::path folder = folderOrIni;
+        std::string wanted = "srcsafe.ini";
+        if (!fs::is_directory(folder, ec)) {
+            wanted = toLower(folder.filename().string());
+            folder = folder.parent_path();
+            if (folder.empty() || !fs::is_directory(folder, ec))
+                return {};
+        }
+        for (const auto& entry : fs::directory_iterator(folder, ec))
+            if (toLower(entry.path().filename().string()) == wanted && entry.is_regular_file(ec))
+                return entry.path().string();
+        return {};
+    });
 }
 
 std::string Database::create(const std::string& folder)
 {
-    initSodium();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    if (!fs::is_directory(folder, ec))
-        throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created");
-    if (!findIni(folder).empty() && fs::is_directory(folder, ec))
-        throw VSSError(VSS_E_EXISTS, "A SourceSafe database already exists in " + folder);
-    const std::string data = joinPath(folder, "data");
-    fs::create_directories(data, ec);
-    if (ec)
-        throw VSSError(VSS_E_FILE, "The folder " + data + " could not be created: " + ec.message());
-    {
-        sqlite::Database db(joinPath(data, StoreFileName));
-        sqlite::Transaction tx(db);
-        db.exec(Schema);
-        db.prepare("INSERT INTO items(id, type) VALUES(?, ?)").bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
-        db.prepare("INSERT INTO versions(item, number, user, time, action) VALUES(?, 1, 'Admin', ?, 'Created')")
-            .bind(1, RootId).bind(2, now()).run();
-        db.prepare("INSERT INTO users(name, hash) VALUES('Admin', ?)").bind(1, hashPassword("")).run();
-        tx.commit();
-    }
-    const std::string ini = joinPath(folder, "SrcSafe.ini");
-    const std::string text = "; The SourceSafe database.\nData_Path = data\nMultiple_Checkouts = No\n";
-    writeFileAtomic(ini, bytesOf(text), false, 0);
-    return ini;
+    return guarded([&]() -> std::string {
+        initSodium();
+        std::error_code ec;
+        fs::create_directories(folder, ec);
+        if (!fs::is_directory(folder, ec))
+            throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created");
+        if (!findIni(folder).empty() && fs::is_directory(folder, ec))
+            throw VSSError(VSS_E_EXISTS, "A SourceSafe database already exists in " + folder);
+        const std::string data = joinPath(folder, "data");
+        fs::create_directories(data, ec);
+        if (ec)
+            throw VSSError(VSS_E_FILE, "The folder " + data + " could not be created: " + ec.message());
+        {
+            sqlite::Database db(joinPath(data, StoreFileName));
+            sqlite::Transaction tx(db);
+            db.exec(Schema);
+            db.prepare("INSERT INTO items(id, type) VALUES(?, ?)").bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
+            db.prepare("INSERT INTO versions(item, number, user, time, action) VALUES(?, 1, 'Admin', ?, 'Created')")
+                .bind(1, RootId).bind(2, now()).run();
+            db.prepare("INSERT INTO users(name, hash) VALUES('Admin', ?)").bind(1, hashPassword("")).run();
+            tx.commit();
+        }
+        const std::string ini = joinPath(folder, "SrcSafe.ini");
+        const std::string text = "; The SourceSafe database.\nData_Path = data\nMultiple_Checkouts = No\n";
+        writeFileAtomic(ini, bytesOf(text), false, 0);
+        return ini;
+    });
 }
 
 Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
@@ -683,19 +703,21 @@ Database::~Database() = default;
 
 void Database::logOn(const std::string& user, const std::string& password)
 {
-    if (password.size() > MaxPasswordLength)
-        throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
-    // A dummy hash keeps an unknown user as slow as a wrong password.
-    static const std::string dummy = hashPassword("unknown user");
-    auto q = d->db->prepare("SELECT name, hash FROM users WHERE name = ?");
-    q.bind(1, user);
-    const bool known = q.step();
-    const std::string hash = known ? q.text(1) : dummy;
-    const bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
-    if (!known || !match)
-        throw VSSError(VSS_E_LOGON_FAILED, LogOnFailed);
-    d->user = q.text(0);
-    d->loggedOn = true;
+    return guarded([&]() -> void {
+        if (password.size() > MaxPasswordLength)
+            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+        // A dummy hash keeps an unknown user as slow as a wrong password.
+        static const std::string dummy = hashPassword("unknown user");
+        auto q = d->db->prepare("SELECT name, hash FROM users WHERE name = ?");
+        q.bind(1, user);
+        const bool known = q.step();
+        const std::string hash = known ? q.text(1) : dummy;
+        const bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+        if (!known || !match)
+            throw VSSError(VSS_E_LOGON_FAILED, LogOnFailed);
+        d->user = q.text(0);
+        d->loggedOn = true;
+    });
 }
 
 bool Database::loggedOn() const { return d->loggedOn; }
@@ -715,172 +737,207 @@ void Database::setMergeBackupExtension(const std::string& extension)
 
 void Database::addUser(const std::string& name, const std::string& password)
 {
-    if (!isValidItemName(name) || name.size() > MaxUserNameLength || name.find(',') != std::string::npos)
-        throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid user name");
-    if (password.size() > MaxPasswordLength)
-        throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
-    const std::string hash = hashPassword(password);
-    sqlite::Transaction tx(*d->db);
-    auto exists = d->db->prepare("SELECT 1 FROM users WHERE name = ?");
-    exists.bind(1, name);
-    if (exists.step())
-        throw VSSError(VSS_E_EXISTS, "User " + name + " already exists");
-    d->db->prepare("INSERT INTO users(name, hash) VALUES(?, ?)").bind(1, name).bind(2, hash).run();
-    tx.commit();
+    return guarded([&]() -> void {
+        if (!isValidItemName(name) || name.size() > MaxUserNameLength || name.find(',') != std::string::npos)
+            throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid user name");
+        if (password.size() > MaxPasswordLength)
+            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+        const std::string hash = hashPassword(password);
+        sqlite::Transaction tx(*d->db);
+        auto exists = d->db->prepare("SELECT 1 FROM users WHERE name = ?");
+        exists.bind(1, name);
+        if (exists.step())
+            throw VSSError(VSS_E_EXISTS, "User " + name + " already exists");
+        d->db->prepare("INSERT INTO users(name, hash) VALUES(?, ?)").bind(1, name).bind(2, hash).run();
+        tx.commit();
+    });
 }
 
 void Database::deleteUser(const std::string& name)
 {
-    if (equalsNoCase(name, "Admin"))
-        throw VSSError(VSS_E_INVALIDARG, "The Admin user cannot be deleted");
-    sqlite::Transaction tx(*d->db);
-    d->db->prepare("DELETE FROM users WHERE name = ?").bind(1, name).run();
-    if (d->db->changes() == 0)
-        throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
-    d->db->prepare("DELETE FROM workfolds WHERE user = ?").bind(1, name).run();
-    tx.commit();
+    return guarded([&]() -> void {
+        if (equalsNoCase(name, "Admin"))
+            throw VSSError(VSS_E_INVALIDARG, "The Admin user cannot be deleted");
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("DELETE FROM users WHERE name = ?").bind(1, name).run();
+        if (d->db->changes() == 0)
+            throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
+        d->db->prepare("DELETE FROM workfolds WHERE user = ?").bind(1, name).run();
+        tx.commit();
+    });
 }
 
 void Database::setPassword(const std::string& name, const std::string& password)
 {
-    if (password.size() > MaxPasswordLength)
-        throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
-    const std::string hash = hashPassword(password);
-    sqlite::Transaction tx(*d->db);
-    d->db->prepare("UPDATE users SET hash = ? WHERE name = ?").bind(1, hash).bind(2, name).run();
-    if (d->db->changes() == 0)
-        throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
-    tx.commit();
+    return guarded([&]() -> void {
+        if (password.size() > MaxPasswordLength)
+            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+        const std::string hash = hashPassword(password);
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("UPDATE users SET hash = ? WHERE name = ?").bind(1, hash).bind(2, name).run();
+        if (d->db->changes() == 0)
+            throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
+        tx.commit();
+    });
 }
 
 std::vector<std::string> Database::users() const
 {
-    auto q = d->db->prepare("SELECT name FROM users ORDER BY name COLLATE NOCASE");
-    std::vector<std::string> names;
-    while (q.step())
-        names.push_back(q.text(0));
-    return names;
+    return guarded([&]() -> std::vector<std::string> {
+        auto q = d->db->prepare("SELECT name FROM users ORDER BY name COLLATE NOCASE");
+        std::vector<std::string> names;
+        while (q.step())
+            names.push_back(q.text(0));
+        return names;
+    });
 }
 
 void Database::setIniOption(const std::string& key, const std::string& value)
 {
-    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key[0] == '#' || key[0] == ';'
-        || value.find_first_of("\r\n") != std::string::npos)
-        throw VSSError(VSS_E_INVALIDARG, "Invalid option " + key);
-    if (equalsNoCase(key, "Data_Path"))
-        throw VSSError(VSS_E_INVALIDARG, "Data_Path cannot be changed");
-    IniFile::setValue(d->iniPath, key, value);
-    reloadIni();
+    return guarded([&]() -> void {
+        if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key[0] == '#' || key[0] == ';'
+            || value.find_first_of("\r\n") != std::string::npos)
+            throw VSSError(VSS_E_INVALIDARG, "Invalid option " + key);
+        if (equalsNoCase(key, "Data_Path"))
+            throw VSSError(VSS_E_INVALIDARG, "Data_Path cannot be changed");
+        IniFile::setValue(d->iniPath, key, value);
+        reloadIni();
+    });
 }
 
 std::string Database::currentProject() const
 {
-    if (!d->loggedOn)
-        return "$/";
-    auto q = d->db->prepare("SELECT current_project FROM users WHERE name = ?");
-    q.bind(1, d->user);
-    return q.step() ? q.text(0) : std::string("$/");
+    return guarded([&]() -> std::string {
+        if (!d->loggedOn)
+            return "$/";
+        auto q = d->db->prepare("SELECT current_project FROM users WHERE name = ?");
+        q.bind(1, d->user);
+        return q.step() ? q.text(0) : std::string("$/");
+    });
 }
 
 void Database::setCurrentProject(const std::string& spec)
 {
-    d->requireUser();
-    const Item project = item(spec, false);
-    if (!project.isProject())
-        throw VSSError(VSS_E_INVALIDARG, project.spec + " is not a project");
-    sqlite::Transaction tx(*d->db);
-    d->db->prepare("UPDATE users SET current_project = ? WHERE name = ?").bind(1, project.spec).bind(2, d->user).run();
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item project = item(spec, false);
+        if (!project.isProject())
+            throw VSSError(VSS_E_INVALIDARG, project.spec + " is not a project");
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("UPDATE users SET current_project = ? WHERE name = ?").bind(1, project.spec).bind(2, d->user).run();
+        tx.commit();
+    });
 }
 
 // ----- look-ups -----
 
 std::optional<Item> Database::find(const std::string& spec, bool includeDeleted) const
 {
-    auto path = d->walk(spec, includeDeleted);
-    if (!path)
-        return std::nullopt;
-    return path->back();
+    return guarded([&]() -> std::optional<Item> {
+        auto path = d->walk(spec, includeDeleted);
+        if (!path)
+            return std::nullopt;
+        return path->back();
+    });
 }
 
 Item Database::item(const std::string& spec, bool includeDeleted) const
 {
-    if (auto found = find(spec, includeDeleted))
-        return *found;
-    throw VSSError(VSS_E_NOT_FOUND, d->absoluteSpec(spec) + " is not an existing filename or project");
+    return guarded([&]() -> Item {
+        if (auto found = find(spec, includeDeleted))
+            return *found;
+        throw VSSError(VSS_E_NOT_FOUND, d->absoluteSpec(spec) + " is not an existing filename or project");
+    });
 }
 
-Item Database::refresh(const Item& item) const { return d->refresh(item); }
-std::optional<Item> Database::parent(const Item& item) const { return d->parentOf(d->refresh(item)); }
+Item Database::refresh(const Item& item) const
+{
+    return guarded([&] { return d->refresh(item); });
+}
+std::optional<Item> Database::parent(const Item& item) const
+{
+    return guarded([&] { return d->parentOf(d->refresh(item)); });
+}
 
 std::vector<Item> Database::children(const Item& project, bool includeDeleted) const
 {
-    const Item fresh = d->refresh(project);
-    if (!fresh.isProject())
-        return {};
-    return d->children(fresh, includeDeleted);
+    return guarded([&]() -> std::vector<Item> {
+        const Item fresh = d->refresh(project);
+        if (!fresh.isProject())
+            return {};
+        return d->children(fresh, includeDeleted);
+    });
 }
 
 std::vector<Item> Database::links(const Item& file) const
 {
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        return {fresh};
-    auto q = d->db->prepare("SELECT id, parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
-    q.bind(1, fresh.id);
-    std::vector<std::pair<std::int64_t, std::int64_t>> rows;
-    while (q.step())
-        rows.emplace_back(q.int64(0), q.int64(1));
-    std::vector<Item> result;
-    for (auto [link, parentId] : rows) {
-        auto project = d->projectById(parentId);
-        if (!project || project->deleted)
-            continue;
-        auto row = d->db->prepare(std::string(Impl::LinkColumns) + "WHERE l.id = ?");
-        row.bind(1, link);
-        if (row.step())
-            result.push_back(d->fromRow(*project, row));
-    }
-    return result;
+    return guarded([&]() -> std::vector<Item> {
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            return {fresh};
+        auto q = d->db->prepare("SELECT id, parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
+        q.bind(1, fresh.id);
+        std::vector<std::pair<std::int64_t, std::int64_t>> rows;
+        while (q.step())
+            rows.emplace_back(q.int64(0), q.int64(1));
+        std::vector<Item> result;
+        for (auto [link, parentId] : rows) {
+            auto project = d->projectById(parentId);
+            if (!project || project->deleted)
+                continue;
+            auto row = d->db->prepare(std::string(Impl::LinkColumns) + "WHERE l.id = ?");
+            row.bind(1, link);
+            if (row.step())
+                result.push_back(d->fromRow(*project, row));
+        }
+        return result;
+    });
 }
 
-int Database::versionNumber(const Item& item) const { return d->versionOf(item); }
+int Database::versionNumber(const Item& item) const
+{
+    return guarded([&] { return d->versionOf(d->refresh(item)); });
+}
 
 Item Database::atVersion(const Item& item, int number) const
 {
-    Item fresh = d->refresh(item);
-    if (number < 1 || number > d->latestNumber(fresh.id))
-        throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " of " + fresh.spec + " not found");
-    fresh.atVersion = number;
-    return fresh;
+    return guarded([&]() -> Item {
+        Item fresh = d->refresh(item);
+        if (number < 1 || number > d->latestNumber(fresh.id))
+            throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " of " + fresh.spec + " not found");
+        fresh.atVersion = number;
+        return fresh;
+    });
 }
 
 Item Database::atLabel(const Item& item, const std::string& label) const
 {
-    Item fresh = d->refresh(item);
-    auto own = d->db->prepare("SELECT number FROM versions WHERE item = ? AND label = ? ORDER BY number DESC LIMIT 1");
-    own.bind(1, fresh.id).bind(2, label);
-    if (own.step()) {
-        fresh.atVersion = own.integer(0);
-        return fresh;
-    }
-    // A label of a project above stands for the version current when it was made.
-    auto path = d->walk(parentSpecOf(fresh.spec), true);
-    if (!fresh.isRoot() && path) {
-        for (auto it = path->rbegin(); it != path->rend(); ++it) {
-            auto q = d->db->prepare("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
-            q.bind(1, it->id).bind(2, label);
-            if (!q.step())
-                continue;
-            auto at = d->db->prepare("SELECT MAX(number) FROM versions WHERE item = ? AND id < ?");
-            at.bind(1, fresh.id).bind(2, q.int64(0));
-            if (at.step() && !at.isNull(0)) {
-                fresh.atVersion = at.integer(0);
-                return fresh;
+    return guarded([&]() -> Item {
+        Item fresh = d->refresh(item);
+        auto own = d->db->prepare("SELECT number FROM versions WHERE item = ? AND label = ? ORDER BY number DESC LIMIT 1");
+        own.bind(1, fresh.id).bind(2, label);
+        if (own.step()) {
+            fresh.atVersion = own.integer(0);
+            return fresh;
+        }
+        // A label of a project above stands for the version current when it was made.
+        auto path = d->walk(parentSpecOf(fresh.spec), true);
+        if (!fresh.isRoot() && path) {
+            for (auto it = path->rbegin(); it != path->rend(); ++it) {
+                auto q = d->db->prepare("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
+                q.bind(1, it->id).bind(2, label);
+                if (!q.step())
+                    continue;
+                auto at = d->db->prepare("SELECT MAX(number) FROM versions WHERE item = ? AND id < ?");
+                at.bind(1, fresh.id).bind(2, q.int64(0));
+                if (at.step() && !at.isNull(0)) {
+                    fresh.atVersion = at.integer(0);
+                    return fresh;
+                }
             }
         }
-    }
-    throw VSSError(VSS_E_NOT_FOUND, "Version not found: label " + label);
+        throw VSSError(VSS_E_NOT_FOUND, "Version not found: label " + label);
+    });
 }
 
 // ----- items and content -----
@@ -888,561 +945,611 @@ Item Database::atLabel(const Item& item, const std::string& label) const
 Item Database::addFileContent(const Item& project, const std::string& name, const Bytes& content, bool binary,
                               const std::string& comment)
 {
-    d->requireUser();
-    checkName(name);
-    const Item parent = d->refresh(project);
-    if (!parent.isProject() || parent.deleted)
-        throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
-    sqlite::Transaction tx(*d->db);
-    d->requireLiveNameFree(parent, name);
-    Item file;
-    file.id = d->insertItem(ItemType::File, binary);
-    file.link = d->insertLink(parent.id, file.id, name, 0);
-    file.parentId = parent.id;
-    file.name = name;
-    file.spec = childSpec(parent.spec, name);
-    file.binary = binary;
-    d->addVersion(file.id, "Created", comment, d->storeBlob(d->storedForm(file, content)));
-    d->addVersion(parent.id, "Added " + name, comment, std::nullopt);
-    tx.commit();
-    return file;
+    return guarded([&]() -> Item {
+        d->requireUser();
+        checkName(name);
+        const Item parent = d->refresh(project);
+        if (!parent.isProject() || parent.deleted)
+            throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
+        sqlite::Transaction tx(*d->db);
+        d->requireLiveNameFree(parent, name);
+        Item file;
+        file.id = d->insertItem(ItemType::File, binary);
+        file.link = d->insertLink(parent.id, file.id, name, 0);
+        file.parentId = parent.id;
+        file.name = name;
+        file.spec = childSpec(parent.spec, name);
+        file.binary = binary;
+        d->addVersion(file.id, "Created", comment, d->storeBlob(d->storedForm(file, content)));
+        d->addVersion(parent.id, "Added " + name, comment, std::nullopt);
+        tx.commit();
+        return file;
+    });
 }
 
 Item Database::addFile(const Item& project, const std::string& localPath, const std::string& comment,
                        std::int32_t flags)
 {
-    const Bytes content = readFile(localPath);
-    bool binary = isBinaryContent(content);
-    if ((flags & BinaryMask) == VSSFLAG_BINBINARY)
-        binary = true;
-    else if ((flags & BinaryMask) == VSSFLAG_BINTEXT)
-        binary = false;
-    Item file = addFileContent(project, fileNameOf(localPath), content, binary, comment);
-    if (flags & VSSFLAG_KEEPYES) {
-        sqlite::Transaction tx(*d->db);
-        d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
-                       "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
-            .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
-            .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
-        tx.commit();
-    } else if ((flags & DeleteMask) == VSSFLAG_DELYES) {
-        ::unlink(localPath.c_str());
-    } else {
-        setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
-    }
-    return file;
+    return guarded([&]() -> Item {
+        const Bytes content = readFile(localPath);
+        bool binary = isBinaryContent(content);
+        if ((flags & BinaryMask) == VSSFLAG_BINBINARY)
+            binary = true;
+        else if ((flags & BinaryMask) == VSSFLAG_BINTEXT)
+            binary = false;
+        Item file = addFileContent(project, fileNameOf(localPath), content, binary, comment);
+        if (flags & VSSFLAG_KEEPYES) {
+            sqlite::Transaction tx(*d->db);
+            d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
+                           "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
+                .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
+                .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
+            tx.commit();
+        } else if ((flags & DeleteMask) == VSSFLAG_DELYES) {
+            ::unlink(localPath.c_str());
+        } else {
+            setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
+        }
+        return file;
+    });
 }
 
 Item Database::newProject(const Item& parent, const std::string& name, const std::string& comment)
 {
-    d->requireUser();
-    checkName(name);
-    const Item above = d->refresh(parent);
-    if (!above.isProject() || above.deleted)
-        throw VSSError(VSS_E_INVALIDARG, above.spec + " is not an existing project");
-    sqlite::Transaction tx(*d->db);
-    d->requireLiveNameFree(above, name);
-    Item project;
-    project.type = ItemType::Project;
-    project.id = d->insertItem(ItemType::Project, false);
-    project.link = d->insertLink(above.id, project.id, name, 0);
-    project.parentId = above.id;
-    project.name = name;
-    project.spec = childSpec(above.spec, name);
-    d->addVersion(project.id, "Created", comment, std::nullopt);
-    d->addVersion(above.id, "Added " + name, comment, std::nullopt);
-    tx.commit();
-    return project;
+    return guarded([&]() -> Item {
+        d->requireUser();
+        checkName(name);
+        const Item above = d->refresh(parent);
+        if (!above.isProject() || above.deleted)
+            throw VSSError(VSS_E_INVALIDARG, above.spec + " is not an existing project");
+        sqlite::Transaction tx(*d->db);
+        d->requireLiveNameFree(above, name);
+        Item project;
+        project.type = ItemType::Project;
+        project.id = d->insertItem(ItemType::Project, false);
+        project.link = d->insertLink(above.id, project.id, name, 0);
+        project.parentId = above.id;
+        project.name = name;
+        project.spec = childSpec(above.spec, name);
+        d->addVersion(project.id, "Created", comment, std::nullopt);
+        d->addVersion(above.id, "Added " + name, comment, std::nullopt);
+        tx.commit();
+        return project;
+    });
 }
 
 Bytes Database::content(const Item& file, int version) const
 {
-    const Item fresh = d->refresh(file);
-    return d->loadBlob(d->blobAt(fresh.id, version > 0 ? version : d->versionOf(file)));
+    return guarded([&]() -> Bytes {
+        const Item fresh = d->refresh(file);
+        return d->loadBlob(d->blobAt(fresh.id, version > 0 ? version : d->versionOf(file)));
+    });
 }
 
 Bytes Database::expandedContent(const Item& file, int version) const
 {
-    const Item fresh = d->refresh(file);
-    return d->expanded(fresh, version > 0 ? version : d->versionOf(file));
+    return guarded([&]() -> Bytes {
+        const Item fresh = d->refresh(file);
+        return d->expanded(fresh, version > 0 ? version : d->versionOf(file));
+    });
 }
 
 void Database::setBinary(const Item& file, bool binary)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    sqlite::Transaction tx(*d->db);
-    d->db->prepare("UPDATE items SET binary = ? WHERE id = ?").bind(1, binary ? 1 : 0).bind(2, fresh.id).run();
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("UPDATE items SET binary = ? WHERE id = ?").bind(1, binary ? 1 : 0).bind(2, fresh.id).run();
+        tx.commit();
+    });
 }
 
 Item Database::rename(const Item& item, const std::string& newName)
 {
-    d->requireUser();
-    checkName(newName);
-    const Item fresh = d->refresh(item);
-    if (fresh.isRoot())
-        throw VSSError(VSS_E_INVALIDARG, "The root project cannot be renamed");
-    const Item above = *d->parentOf(fresh);
-    sqlite::Transaction tx(*d->db);
-    if (!equalsNoCase(newName, fresh.name))
-        d->requireLiveNameFree(above, newName);
-    d->db->prepare("UPDATE links SET name = ? WHERE id = ?").bind(1, newName).bind(2, fresh.link).run();
-    d->addVersion(above.id, "Renamed " + fresh.name + " to " + newName, "", std::nullopt);
-    tx.commit();
-    Item renamed = fresh;
-    renamed.name = newName;
-    renamed.spec = childSpec(above.spec, newName);
-    return d->refresh(renamed);
+    return guarded([&]() -> Item {
+        d->requireUser();
+        checkName(newName);
+        const Item fresh = d->refresh(item);
+        if (fresh.isRoot())
+            throw VSSError(VSS_E_INVALIDARG, "The root project cannot be renamed");
+        const Item above = *d->parentOf(fresh);
+        sqlite::Transaction tx(*d->db);
+        if (!equalsNoCase(newName, fresh.name))
+            d->requireLiveNameFree(above, newName);
+        d->db->prepare("UPDATE links SET name = ? WHERE id = ?").bind(1, newName).bind(2, fresh.link).run();
+        d->addVersion(above.id, "Renamed " + fresh.name + " to " + newName, "", std::nullopt);
+        tx.commit();
+        Item renamed = fresh;
+        renamed.name = newName;
+        renamed.spec = childSpec(above.spec, newName);
+        return d->refresh(renamed);
+    });
 }
 
 Item Database::move(const Item& project, const Item& newParent)
 {
-    d->requireUser();
-    const Item moved = d->refresh(project);
-    const Item target = d->refresh(newParent);
-    if (!moved.isProject() || moved.isRoot() || !target.isProject() || target.deleted)
-        throw VSSError(VSS_E_INVALIDARG, "Only projects can be moved into projects");
-    if (target.spec == moved.spec || startsWithNoCase(target.spec, moved.spec + "/"))
-        throw VSSError(VSS_E_INVALIDARG, "A project cannot be moved below itself");
-    const Item oldParent = *d->parentOf(moved);
-    sqlite::Transaction tx(*d->db);
-    d->requireLiveNameFree(target, moved.name);
-    d->db->prepare("UPDATE links SET parent = ? WHERE id = ?").bind(1, target.id).bind(2, moved.link).run();
-    d->addVersion(oldParent.id, "Moved " + moved.name + " to " + target.spec, "", std::nullopt);
-    d->addVersion(target.id, "Moved " + moved.name + " from " + oldParent.spec, "", std::nullopt);
-    tx.commit();
-    Item there = moved;
-    there.parentId = target.id;
-    there.spec = childSpec(target.spec, moved.name);
-    return d->refresh(there);
+    return guarded([&]() -> Item {
+        d->requireUser();
+        const Item moved = d->refresh(project);
+        const Item target = d->refresh(newParent);
+        if (!moved.isProject() || moved.isRoot() || !target.isProject() || target.deleted)
+            throw VSSError(VSS_E_INVALIDARG, "Only projects can be moved into projects");
+        if (target.spec == moved.spec || startsWithNoCase(target.spec, moved.spec + "/"))
+            throw VSSError(VSS_E_INVALIDARG, "A project cannot be moved below itself");
+        const Item oldParent = *d->parentOf(moved);
+        sqlite::Transaction tx(*d->db);
+        d->requireLiveNameFree(target, moved.name);
+        d->db->prepare("UPDATE links SET parent = ? WHERE id = ?").bind(1, target.id).bind(2, moved.link).run();
+        d->addVersion(oldParent.id, "Moved " + moved.name + " to " + target.spec, "", std::nullopt);
+        d->addVersion(target.id, "Moved " + moved.name + " from " + oldParent.spec, "", std::nullopt);
+        tx.commit();
+        Item there = moved;
+        there.parentId = target.id;
+        there.spec = childSpec(target.spec, moved.name);
+        return d->refresh(there);
+    });
 }
 
 // ----- file operations -----
 
 void Database::get(const Item& item, const std::string& localPath, std::int32_t flags)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(item);
-    if (localPath.empty())
-        throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
-    if (fresh.isProject())
-        d->getProject(fresh, localPath, flags);
-    else
-        d->getFile(fresh, localPath, flags);
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(item);
+        if (localPath.empty())
+            throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
+        if (fresh.isProject())
+            d->getProject(fresh, localPath, flags);
+        else
+            d->getFile(fresh, localPath, flags);
+    });
 }
 
 void Database::checkout(const Item& file, const std::string& comment, const std::string& localPath,
                         std::int32_t flags)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked out: " + fresh.spec);
-    if (fresh.deleted)
-        throw VSSError(VSS_E_NOT_FOUND, fresh.spec + " has been deleted");
-    if (fresh.pinnedVersion > 0)
-        throw VSSError(VSS_E_PINNED, "File " + fresh.spec + " is pinned and cannot be checked out");
-    const bool exclusive = !d->ini.multipleCheckouts() || !(flags & VSSFLAG_CHKEXCLUSIVENO);
-    const bool fetch = !(flags & VSSFLAG_GETNO) && !localPath.empty();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked out: " + fresh.spec);
+        if (fresh.deleted)
+            throw VSSError(VSS_E_NOT_FOUND, fresh.spec + " has been deleted");
+        if (fresh.pinnedVersion > 0)
+            throw VSSError(VSS_E_PINNED, "File " + fresh.spec + " is pinned and cannot be checked out");
+        const bool exclusive = !d->ini.multipleCheckouts() || !(flags & VSSFLAG_CHKEXCLUSIVENO);
+        const bool fetch = !(flags & VSSFLAG_GETNO) && !localPath.empty();
 
-    sqlite::Transaction tx(*d->db);
-    const int latest = d->latestNumber(fresh.id);
-    const int version = fresh.atVersion > 0 ? fresh.atVersion : latest;
-    for (const auto& other : d->checkouts(fresh.id)) {
-        if (equalsNoCase(other.user, d->user))
-            throw VSSError(VSS_E_CHECKED_OUT, "You currently have file " + fresh.spec + " checked out");
-        if (exclusive || other.exclusive)
-            throw VSSError(VSS_E_CHECKED_OUT, "File " + fresh.spec + " is checked out by " + other.user);
-    }
-    Bytes content;
-    bool write = false;
-    if (fetch) {
-        content = d->expanded(fresh, version);
-        Bytes merged;
-        write = d->mayReplace(localPath, content, flags, &merged, fresh, std::nullopt);
-        if (!merged.empty())
-            content = merged;
-    }
-    d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
-                   "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(1, fresh.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath).bind(5, parentSpecOf(fresh.spec))
-        .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
-    tx.commit();
-    if (write)
-        d->writeLocal(localPath, content, false, flags, d->versionTime(fresh.id, version));
-    else if (fetch && fileExists(localPath))
-        setReadOnly(localPath, false);
+        sqlite::Transaction tx(*d->db);
+        const int latest = d->latestNumber(fresh.id);
+        const int version = fresh.atVersion > 0 ? fresh.atVersion : latest;
+        for (const auto& other : d->checkouts(fresh.id)) {
+            if (equalsNoCase(other.user, d->user))
+                throw VSSError(VSS_E_CHECKED_OUT, "You currently have file " + fresh.spec + " checked out");
+            if (exclusive || other.exclusive)
+                throw VSSError(VSS_E_CHECKED_OUT, "File " + fresh.spec + " is checked out by " + other.user);
+        }
+        Bytes content;
+        bool write = false;
+        if (fetch) {
+            content = d->expanded(fresh, version);
+            Bytes merged;
+            write = d->mayReplace(localPath, content, flags, &merged, fresh, std::nullopt);
+            if (!merged.empty())
+                content = merged;
+        }
+        d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
+                       "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .bind(1, fresh.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath).bind(5, parentSpecOf(fresh.spec))
+            .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
+        tx.commit();
+        if (write)
+            d->writeLocal(localPath, content, false, flags, d->versionTime(fresh.id, version));
+        else if (fetch && fileExists(localPath))
+            setReadOnly(localPath, false);
+    });
 }
 
 CheckinResult Database::checkin(const Item& file, const std::string& comment, const std::string& localPath,
                                 std::int32_t flags)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked in: " + fresh.spec);
-    const auto mine = d->myCheckout(fresh.id);
-    if (!mine)
-        throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
-    const std::string local = localPath.empty() ? mine->localPath : localPath;
-    Bytes text = readFile(local);
-    const bool keep = flags & VSSFLAG_KEEPYES;
-    CheckinResult result = CheckinResult::CheckedIn;
+    return guarded([&]() -> CheckinResult {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked in: " + fresh.spec);
+        const auto mine = d->myCheckout(fresh.id);
+        if (!mine)
+            throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
+        const std::string local = localPath.empty() ? mine->localPath : localPath;
+        Bytes text = readFile(local);
+        const bool keep = flags & VSSFLAG_KEEPYES;
+        CheckinResult result = CheckinResult::CheckedIn;
 
-    sqlite::Transaction tx(*d->db);
-    const int latest = d->latestNumber(fresh.id);
-    const int base = d->myCheckout(fresh.id)->version;
-    if (base < latest && d->blobAt(fresh.id, base) != d->blobAt(fresh.id, latest)) {
-        if (fresh.binary || isBinaryContent(text))
-            throw VSSError(VSS_E_BINARY_MERGE, "File " + fresh.spec + " is binary and changed since it was checked out; it cannot be merged");
-        const MergeResult merged = mergeText(textOf(d->expanded(fresh, base)), textOf(d->expanded(fresh, latest)), textOf(text));
-        if (merged.conflicts) {
-            std::string backup = local;
-            const auto dot = backup.rfind('.');
-            const auto slash = backup.rfind('/');
-            if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                backup.erase(dot);
-            backup += d->backupExtension;
-            d->db->prepare("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
-                .bind(1, latest).bind(2, fresh.id).bind(3, d->user).run();
-            writeFileAtomic(backup, text, false, 0);
-            writeFileAtomic(local, bytesOf(merged.text), false, 0);
-            tx.commit();
-            return CheckinResult::Conflicts;
+        sqlite::Transaction tx(*d->db);
+        const int latest = d->latestNumber(fresh.id);
+        const int base = d->myCheckout(fresh.id)->version;
+        if (base < latest && d->blobAt(fresh.id, base) != d->blobAt(fresh.id, latest)) {
+            if (fresh.binary || isBinaryContent(text))
+                throw VSSError(VSS_E_BINARY_MERGE, "File " + fresh.spec + " is binary and changed since it was checked out; it cannot be merged");
+            const MergeResult merged = mergeText(textOf(d->expanded(fresh, base)), textOf(d->expanded(fresh, latest)), textOf(text));
+            if (merged.conflicts) {
+                std::string backup = local;
+                const auto dot = backup.rfind('.');
+                const auto slash = backup.rfind('/');
+                if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+                    backup.erase(dot);
+                backup += d->backupExtension;
+                d->db->prepare("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
+                    .bind(1, latest).bind(2, fresh.id).bind(3, d->user).run();
+                writeFileAtomic(backup, text, false, 0);
+                writeFileAtomic(local, bytesOf(merged.text), false, 0);
+                tx.commit();
+                return CheckinResult::Conflicts;
+            }
+            text = bytesOf(merged.text);
+            result = CheckinResult::Merged;
         }
-        text = bytesOf(merged.text);
-        result = CheckinResult::Merged;
-    }
-    const Bytes stored = d->storedForm(fresh, text);
-    const bool unchanged = d->blobAt(fresh.id, latest) == blobHash(stored);
-    if (unchanged && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
-        d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
-        const Bytes current = d->expanded(fresh, latest);
+        const Bytes stored = d->storedForm(fresh, text);
+        const bool unchanged = d->blobAt(fresh.id, latest) == blobHash(stored);
+        if (unchanged && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
+            d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+            const Bytes current = d->expanded(fresh, latest);
+            tx.commit();
+            const bool readOnly = !(flags & VSSFLAG_USERRONO);
+            if ((flags & DeleteMask) == VSSFLAG_DELYES)
+                ::unlink(local.c_str());
+            else if (result == CheckinResult::Merged) // the local copy was older than the newest version
+                writeFileAtomic(local, current, readOnly, 0);
+            else
+                setReadOnly(local, readOnly);
+            return CheckinResult::Unchanged;
+        }
+        const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment, d->storeBlob(stored));
+        if (keep)
+            d->db->prepare("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
+                .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
+        else
+            d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+        const Bytes after = d->expanded(fresh, number);
         tx.commit();
-        const bool readOnly = !(flags & VSSFLAG_USERRONO);
-        if ((flags & DeleteMask) == VSSFLAG_DELYES)
-            ::unlink(local.c_str());
-        else if (result == CheckinResult::Merged) // the local copy was older than the newest version
-            writeFileAtomic(local, current, readOnly, 0);
-        else
-            setReadOnly(local, readOnly);
-        return CheckinResult::Unchanged;
-    }
-    const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment, d->storeBlob(stored));
-    if (keep)
-        d->db->prepare("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
-            .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
-    else
-        d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
-    const Bytes after = d->expanded(fresh, number);
-    tx.commit();
 
-    if (!keep && (flags & DeleteMask) == VSSFLAG_DELYES) {
-        ::unlink(local.c_str());
-    } else {
-        const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
-        if (after != readFile(local))
-            writeFileAtomic(local, after, readOnly, 0);
-        else
-            setReadOnly(local, readOnly);
-    }
-    return result;
+        if (!keep && (flags & DeleteMask) == VSSFLAG_DELYES) {
+            ::unlink(local.c_str());
+        } else {
+            const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
+            if (after != readFile(local))
+                writeFileAtomic(local, after, readOnly, 0);
+            else
+                setReadOnly(local, readOnly);
+        }
+        return result;
+    });
 }
 
 void Database::undoCheckout(const Item& file, const std::string& localPath, std::int32_t flags)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    const auto mine = d->myCheckout(fresh.id);
-    if (!mine)
-        throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
-    const std::string local = localPath.empty() ? mine->localPath : localPath;
-    sqlite::Transaction tx(*d->db);
-    d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
-    const int number = d->versionOf(fresh);
-    const Bytes content = d->expanded(fresh, number);
-    tx.commit();
-    if ((flags & DeleteMask) == VSSFLAG_DELYES) {
-        ::unlink(local.c_str());
-        return;
-    }
-    if (!fileExists(local))
-        return;
-    const bool readOnly = !(flags & VSSFLAG_USERRONO);
-    if (readFile(local) != content)
-        d->writeLocal(local, content, readOnly, flags, d->versionTime(fresh.id, number));
-    else
-        setReadOnly(local, readOnly);
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        const auto mine = d->myCheckout(fresh.id);
+        if (!mine)
+            throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
+        const std::string local = localPath.empty() ? mine->localPath : localPath;
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+        const int number = d->versionOf(fresh);
+        const Bytes content = d->expanded(fresh, number);
+        tx.commit();
+        if ((flags & DeleteMask) == VSSFLAG_DELYES) {
+            ::unlink(local.c_str());
+            return;
+        }
+        if (!fileExists(local))
+            return;
+        const bool readOnly = !(flags & VSSFLAG_USERRONO);
+        if (readFile(local) != content)
+            d->writeLocal(local, content, readOnly, flags, d->versionTime(fresh.id, number));
+        else
+            setReadOnly(local, readOnly);
+    });
 }
 
 bool Database::isDifferent(const Item& file, const std::string& localPath) const
 {
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
-    if (!fileExists(localPath))
-        return true;
-    const Bytes stored = d->loadBlob(d->blobAt(fresh.id, d->versionOf(fresh)));
-    return d->storedForm(fresh, readFile(localPath)) != stored;
+    return guarded([&]() -> bool {
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
+        if (!fileExists(localPath))
+            return true;
+        const Bytes stored = d->loadBlob(d->blobAt(fresh.id, d->versionOf(fresh)));
+        return d->storedForm(fresh, readFile(localPath)) != stored;
+    });
 }
 
 int Database::checkoutState(const Item& file) const
 {
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        return VSSFILE_NOTCHECKEDOUT;
-    const auto list = d->checkouts(fresh.id);
-    for (const auto& c : list)
-        if (d->loggedOn && equalsNoCase(c.user, d->user))
-            return VSSFILE_CHECKEDOUT_ME;
-    return list.empty() ? VSSFILE_NOTCHECKEDOUT : VSSFILE_CHECKEDOUT;
+    return guarded([&]() -> int {
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            return VSSFILE_NOTCHECKEDOUT;
+        const auto list = d->checkouts(fresh.id);
+        for (const auto& c : list)
+            if (d->loggedOn && equalsNoCase(c.user, d->user))
+                return VSSFILE_CHECKEDOUT_ME;
+        return list.empty() ? VSSFILE_NOTCHECKEDOUT : VSSFILE_CHECKEDOUT;
+    });
 }
 
 std::vector<Checkout> Database::checkouts(const Item& file) const
 {
-    const Item fresh = d->refresh(file);
-    return fresh.isProject() ? std::vector<Checkout>{} : d->checkouts(fresh.id);
+    return guarded([&]() -> std::vector<Checkout> {
+        const Item fresh = d->refresh(file);
+        return fresh.isProject() ? std::vector<Checkout>{} : d->checkouts(fresh.id);
+    });
 }
 
 // ----- working folders -----
 
 std::string Database::workingFolder(const Item& item) const
 {
-    const Item fresh = d->refresh(item);
-    if (auto own = d->ownFolder(fresh))
-        return *own;
-    auto path = d->walk(fresh.spec, true);
-    if (!path)
+    return guarded([&]() -> std::string {
+        const Item fresh = d->refresh(item);
+        if (auto own = d->ownFolder(fresh))
+            return *own;
+        auto path = d->walk(fresh.spec, true);
+        if (!path)
+            return {};
+        std::string below;
+        for (auto it = path->rbegin() + 1; it != path->rend(); ++it) {
+            below = below.empty() ? (it - 1)->name : (it - 1)->name + "/" + below;
+            if (auto folder = d->ownFolder(*it))
+                return joinPath(*folder, below);
+        }
         return {};
-    std::string below;
-    for (auto it = path->rbegin() + 1; it != path->rend(); ++it) {
-        below = below.empty() ? (it - 1)->name : (it - 1)->name + "/" + below;
-        if (auto folder = d->ownFolder(*it))
-            return joinPath(*folder, below);
-    }
-    return {};
+    });
 }
 
 void Database::setWorkingFolder(const Item& item, const std::string& folder)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(item);
-    std::string value = folder;
-    while (value.size() > 1 && value.back() == '/')
-        value.pop_back();
-    const int kind = fresh.isProject() ? ProjectFolder : FileFolder;
-    const std::int64_t key = fresh.isProject() ? fresh.id : fresh.link;
-    sqlite::Transaction tx(*d->db);
-    if (value.empty())
-        d->db->prepare("DELETE FROM workfolds WHERE user = ? AND kind = ? AND key = ?")
-            .bind(1, d->user).bind(2, kind).bind(3, key).run();
-    else
-        d->db->prepare("INSERT OR REPLACE INTO workfolds(user, kind, key, folder) VALUES(?, ?, ?, ?)")
-            .bind(1, d->user).bind(2, kind).bind(3, key).bind(4, value).run();
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(item);
+        std::string value = folder;
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        const int kind = fresh.isProject() ? ProjectFolder : FileFolder;
+        const std::int64_t key = fresh.isProject() ? fresh.id : fresh.link;
+        sqlite::Transaction tx(*d->db);
+        if (value.empty())
+            d->db->prepare("DELETE FROM workfolds WHERE user = ? AND kind = ? AND key = ?")
+                .bind(1, d->user).bind(2, kind).bind(3, key).run();
+        else
+            d->db->prepare("INSERT OR REPLACE INTO workfolds(user, kind, key, folder) VALUES(?, ?, ?, ?)")
+                .bind(1, d->user).bind(2, kind).bind(3, key).bind(4, value).run();
+        tx.commit();
+    });
 }
 
 // ----- deleting, sharing, branching, pins, labels -----
 
 void Database::setDeleted(const Item& item, bool deleted)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(item);
-    if (fresh.isRoot())
-        throw VSSError(VSS_E_INVALIDARG, "The root project cannot be deleted");
-    const Item above = *d->parentOf(fresh);
-    sqlite::Transaction tx(*d->db);
-    if (!deleted) {
-        if (above.deleted)
-            throw VSSError(VSS_E_INVALIDARG, "The project " + above.spec + " is deleted; recover it first");
-        auto live = d->child(above, fresh.name, false);
-        if (live && live->link != fresh.link)
-            throw VSSError(VSS_E_EXISTS, "An item with the name " + fresh.spec + " already exists");
-        if (!live || live->link != fresh.link) {
-            d->db->prepare("UPDATE links SET deleted = 0 WHERE id = ?").bind(1, fresh.link).run();
-            d->addVersion(above.id, "Recovered " + fresh.name, "", std::nullopt);
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(item);
+        if (fresh.isRoot())
+            throw VSSError(VSS_E_INVALIDARG, "The root project cannot be deleted");
+        const Item above = *d->parentOf(fresh);
+        sqlite::Transaction tx(*d->db);
+        if (!deleted) {
+            if (above.deleted)
+                throw VSSError(VSS_E_INVALIDARG, "The project " + above.spec + " is deleted; recover it first");
+            auto live = d->child(above, fresh.name, false);
+            if (live && live->link != fresh.link)
+                throw VSSError(VSS_E_EXISTS, "An item with the name " + fresh.spec + " already exists");
+            if (!live || live->link != fresh.link) {
+                d->db->prepare("UPDATE links SET deleted = 0 WHERE id = ?").bind(1, fresh.link).run();
+                d->addVersion(above.id, "Recovered " + fresh.name, "", std::nullopt);
+            }
+        } else {
+            auto row = d->db->prepare("SELECT deleted FROM links WHERE id = ?");
+            row.bind(1, fresh.link);
+            if (row.step() && row.integer(0) == 0) {
+                d->db->prepare("UPDATE links SET deleted = 1 WHERE id = ?").bind(1, fresh.link).run();
+                d->addVersion(above.id, "Deleted " + fresh.name, "", std::nullopt);
+            }
         }
-    } else {
-        auto row = d->db->prepare("SELECT deleted FROM links WHERE id = ?");
-        row.bind(1, fresh.link);
-        if (row.step() && row.integer(0) == 0) {
-            d->db->prepare("UPDATE links SET deleted = 1 WHERE id = ?").bind(1, fresh.link).run();
-            d->addVersion(above.id, "Deleted " + fresh.name, "", std::nullopt);
-        }
-    }
-    tx.commit();
+        tx.commit();
+    });
 }
 
 void Database::destroy(const Item& item)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(item);
-    if (fresh.isRoot())
-        throw VSSError(VSS_E_INVALIDARG, "The root project cannot be destroyed");
-    const Item above = *d->parentOf(fresh);
-    sqlite::Transaction tx(*d->db);
-    d->destroySubtree(fresh.link, fresh.id, static_cast<int>(fresh.type));
-    d->addVersion(above.id, "Destroyed " + fresh.name, "", std::nullopt);
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(item);
+        if (fresh.isRoot())
+            throw VSSError(VSS_E_INVALIDARG, "The root project cannot be destroyed");
+        const Item above = *d->parentOf(fresh);
+        sqlite::Transaction tx(*d->db);
+        d->destroySubtree(fresh.link, fresh.id, static_cast<int>(fresh.type));
+        d->addVersion(above.id, "Destroyed " + fresh.name, "", std::nullopt);
+        tx.commit();
+    });
 }
 
 void Database::share(const Item& project, const Item& file, const std::string& comment)
 {
-    d->requireUser();
-    const Item target = d->refresh(project);
-    const Item source = d->refresh(file);
-    if (!target.isProject() || target.deleted)
-        throw VSSError(VSS_E_INVALIDARG, target.spec + " is not an existing project");
-    if (source.isProject())
-        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be shared: " + source.spec);
-    sqlite::Transaction tx(*d->db);
-    auto existing = d->child(target, source.name, false);
-    if (existing && existing->id == source.id && source.atVersion > 0) {
-        // Sharing an older version into a project holding the file pins it.
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item target = d->refresh(project);
+        const Item source = d->refresh(file);
+        if (!target.isProject() || target.deleted)
+            throw VSSError(VSS_E_INVALIDARG, target.spec + " is not an existing project");
+        if (source.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be shared: " + source.spec);
+        sqlite::Transaction tx(*d->db);
+        auto existing = d->child(target, source.name, false);
+        if (existing && existing->id == source.id && source.atVersion > 0) {
+            // Sharing an older version into a project holding the file pins it.
+            tx.commit();
+            pin(*existing, source.atVersion);
+            return;
+        }
+        if (existing)
+            throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(target.spec, source.name) + " already exists");
+        d->insertLink(target.id, source.id, source.name, source.atVersion);
+        const std::string spec = childSpec(target.spec, source.name);
+        d->addVersion(target.id, "Shared " + source.spec, comment, std::nullopt);
+        if (source.atVersion > 0)
+            d->addVersion(target.id, "Pinned " + spec + " at version " + std::to_string(source.atVersion), comment, std::nullopt);
         tx.commit();
-        pin(*existing, source.atVersion);
-        return;
-    }
-    if (existing)
-        throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(target.spec, source.name) + " already exists");
-    d->insertLink(target.id, source.id, source.name, source.atVersion);
-    const std::string spec = childSpec(target.spec, source.name);
-    d->addVersion(target.id, "Shared " + source.spec, comment, std::nullopt);
-    if (source.atVersion > 0)
-        d->addVersion(target.id, "Pinned " + spec + " at version " + std::to_string(source.atVersion), comment, std::nullopt);
-    tx.commit();
+    });
 }
 
 Item Database::branch(const Item& file, const std::string& comment)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be branched: " + fresh.spec);
-    const Item above = *d->parentOf(fresh);
-    sqlite::Transaction tx(*d->db);
-    const std::int64_t copy = d->insertItem(ItemType::File, fresh.binary);
-    const int upTo = fresh.pinnedVersion > 0 ? fresh.pinnedVersion : d->latestNumber(fresh.id);
-    d->db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
-                   "SELECT ?, number, user, time, action, comment, label, label_comment, blob FROM versions "
-                   "WHERE item = ? AND number <= ? ORDER BY number")
-        .bind(1, copy).bind(2, fresh.id).bind(3, upTo).run();
-    d->db->prepare("UPDATE links SET child = ?, pinned = 0 WHERE id = ?").bind(1, copy).bind(2, fresh.link).run();
-    d->addVersion(copy, "Branched", comment, d->blobAt(copy, upTo));
-    if (fresh.pinnedVersion > 0)
-        d->addVersion(above.id, "Unpinned " + fresh.spec, comment, std::nullopt);
-    d->addVersion(above.id, "Branched " + fresh.spec, comment, std::nullopt);
-    tx.commit();
-    return d->refresh(fresh);
+    return guarded([&]() -> Item {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be branched: " + fresh.spec);
+        const Item above = *d->parentOf(fresh);
+        sqlite::Transaction tx(*d->db);
+        const std::int64_t copy = d->insertItem(ItemType::File, fresh.binary);
+        const int upTo = fresh.pinnedVersion > 0 ? fresh.pinnedVersion : d->latestNumber(fresh.id);
+        d->db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
+                       "SELECT ?, number, user, time, action, comment, label, label_comment, blob FROM versions "
+                       "WHERE item = ? AND number <= ? ORDER BY number")
+            .bind(1, copy).bind(2, fresh.id).bind(3, upTo).run();
+        d->db->prepare("UPDATE links SET child = ?, pinned = 0 WHERE id = ?").bind(1, copy).bind(2, fresh.link).run();
+        d->addVersion(copy, "Branched", comment, d->blobAt(copy, upTo));
+        if (fresh.pinnedVersion > 0)
+            d->addVersion(above.id, "Unpinned " + fresh.spec, comment, std::nullopt);
+        d->addVersion(above.id, "Branched " + fresh.spec, comment, std::nullopt);
+        tx.commit();
+        return d->refresh(fresh);
+    });
 }
 
 void Database::pin(const Item& file, int version)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    if (fresh.isProject())
-        throw VSSError(VSS_E_INVALIDARG, "Projects cannot be pinned: " + fresh.spec);
-    const Item above = *d->parentOf(fresh);
-    sqlite::Transaction tx(*d->db);
-    const int latest = d->latestNumber(fresh.id);
-    const int at = version > 0 ? version : latest;
-    if (at > latest)
-        throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(at) + " of " + fresh.spec + " not found");
-    d->db->prepare("UPDATE links SET pinned = ? WHERE id = ?").bind(1, at).bind(2, fresh.link).run();
-    d->addVersion(above.id, "Pinned " + fresh.spec + " at version " + std::to_string(at), "", std::nullopt);
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        if (fresh.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be pinned: " + fresh.spec);
+        const Item above = *d->parentOf(fresh);
+        sqlite::Transaction tx(*d->db);
+        const int latest = d->latestNumber(fresh.id);
+        const int at = version > 0 ? version : latest;
+        if (at > latest)
+            throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(at) + " of " + fresh.spec + " not found");
+        d->db->prepare("UPDATE links SET pinned = ? WHERE id = ?").bind(1, at).bind(2, fresh.link).run();
+        d->addVersion(above.id, "Pinned " + fresh.spec + " at version " + std::to_string(at), "", std::nullopt);
+        tx.commit();
+    });
 }
 
 void Database::unpin(const Item& file)
 {
-    d->requireUser();
-    const Item fresh = d->refresh(file);
-    if (fresh.pinnedVersion == 0)
-        throw VSSError(VSS_E_INVALIDARG, "File " + fresh.spec + " is not pinned");
-    const Item above = *d->parentOf(fresh);
-    sqlite::Transaction tx(*d->db);
-    d->db->prepare("UPDATE links SET pinned = 0 WHERE id = ?").bind(1, fresh.link).run();
-    d->addVersion(above.id, "Unpinned " + fresh.spec, "", std::nullopt);
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        const Item fresh = d->refresh(file);
+        if (fresh.pinnedVersion == 0)
+            throw VSSError(VSS_E_INVALIDARG, "File " + fresh.spec + " is not pinned");
+        const Item above = *d->parentOf(fresh);
+        sqlite::Transaction tx(*d->db);
+        d->db->prepare("UPDATE links SET pinned = 0 WHERE id = ?").bind(1, fresh.link).run();
+        d->addVersion(above.id, "Unpinned " + fresh.spec, "", std::nullopt);
+        tx.commit();
+    });
 }
 
 void Database::label(const Item& item, const std::string& label, const std::string& comment)
 {
-    d->requireUser();
-    if (label.size() > MaxLabelLength)
-        throw VSSError(VSS_E_LABEL_TOO_LONG, "The label " + label + " is not valid");
-    if (trim(label).empty() || label.find_first_of("\r\n\t") != std::string::npos)
-        throw VSSError(VSS_E_INVALIDARG, "The label \"" + label + "\" is not valid");
-    const Item fresh = d->refresh(item);
-    sqlite::Transaction tx(*d->db);
-    std::optional<std::string> blob;
-    if (!fresh.isProject())
-        blob = d->blobAt(fresh.id, d->versionOf(fresh));
-    d->addVersion(fresh.id, "Labeled", comment, blob, label, comment);
-    tx.commit();
+    return guarded([&]() -> void {
+        d->requireUser();
+        if (label.size() > MaxLabelLength)
+            throw VSSError(VSS_E_LABEL_TOO_LONG, "The label " + label + " is not valid");
+        if (trim(label).empty() || label.find_first_of("\r\n\t") != std::string::npos)
+            throw VSSError(VSS_E_INVALIDARG, "The label \"" + label + "\" is not valid");
+        const Item fresh = d->refresh(item);
+        sqlite::Transaction tx(*d->db);
+        std::optional<std::string> blob;
+        if (!fresh.isProject())
+            blob = d->blobAt(fresh.id, d->versionOf(fresh));
+        d->addVersion(fresh.id, "Labeled", comment, blob, label, comment);
+        tx.commit();
+    });
 }
 
 std::vector<Version> Database::history(const Item& item, std::int32_t flags) const
 {
-    const Item fresh = d->refresh(item);
-    std::vector<std::pair<std::int64_t, Version>> entries;
-    // Rows: id, number, user, time, action, comment, label, label_comment.
-    const auto collect = [&](sqlite::Statement& q, const Item& of) {
-        while (q.step()) {
-            Version v;
-            v.number = q.integer(1);
-            v.user = q.text(2);
-            v.time = q.int64(3);
-            v.action = q.text(4);
-            v.comment = q.text(5);
-            v.label = q.text(6);
-            v.labelComment = q.text(7);
-            v.item = of;
-            v.item.atVersion = v.number;
-            entries.emplace_back(q.int64(0), v);
-        }
-    };
-    constexpr const char* Columns = "SELECT id, number, user, time, action, comment, label, label_comment FROM versions ";
-    const auto addOwn = [&](const Item& of) {
-        auto q = d->db->prepare(std::string(Columns) + "WHERE item = ?");
-        q.bind(1, of.id);
-        collect(q, of);
-    };
-    const std::function<void(const Item&)> addBelow = [&](const Item& project) {
-        for (const Item& below : d->children(project, false)) {
-            if (!below.isProject() && (flags & VSSFLAG_HISTIGNOREFILES))
-                continue;
-            addOwn(below);
-            if (below.isProject())
-                addBelow(below);
-        }
-    };
-    addOwn(fresh);
-    if (fresh.isProject() && (flags & VSSFLAG_RECURSYES))
-        addBelow(fresh);
+    return guarded([&]() -> std::vector<Version> {
+        const Item fresh = d->refresh(item);
+        std::vector<std::pair<std::int64_t, Version>> entries;
+        // Rows: id, number, user, time, action, comment, label, label_comment.
+        const auto collect = [&](sqlite::Statement& q, const Item& of) {
+            while (q.step()) {
+                Version v;
+                v.number = q.integer(1);
+                v.user = q.text(2);
+                v.time = q.int64(3);
+                v.action = q.text(4);
+                v.comment = q.text(5);
+                v.label = q.text(6);
+                v.labelComment = q.text(7);
+                v.item = of;
+                v.item.atVersion = v.number;
+                entries.emplace_back(q.int64(0), v);
+            }
+        };
+        constexpr const char* Columns = "SELECT id, number, user, time, action, comment, label, label_comment FROM versions ";
+        const auto addOwn = [&](const Item& of) {
+            auto q = d->db->prepare(std::string(Columns) + "WHERE item = ?");
+            q.bind(1, of.id);
+            collect(q, of);
+        };
+        const std::function<void(const Item&)> addBelow = [&](const Item& project) {
+            for (const Item& below : d->children(project, false)) {
+                if (!below.isProject() && (flags & VSSFLAG_HISTIGNOREFILES))
+                    continue;
+                addOwn(below);
+                if (below.isProject())
+                    addBelow(below);
+            }
+        };
+        addOwn(fresh);
+        if (fresh.isProject() && (flags & VSSFLAG_RECURSYES))
+            addBelow(fresh);
 
-    // Labels of the projects above, made while this item existed.
-    if (!fresh.isRoot()) {
-        std::int64_t first = 0;
-        for (const auto& [id, v] : entries)
-            if (v.item.id == fresh.id && (first == 0 || id < first))
-                first = id;
-        auto path = d->walk(parentSpecOf(fresh.spec), true);
-        if (path) {
-            for (const Item& project : *path) {
-                auto q = d->db->prepare(std::string(Columns) + "WHERE item = ? AND label <> '' AND id > ?");
-                q.bind(1, project.id).bind(2, first);
-                collect(q, project);
+        // Labels of the projects above, made while this item existed.
+        if (!fresh.isRoot()) {
+            std::int64_t first = 0;
+            for (const auto& [id, v] : entries)
+                if (v.item.id == fresh.id && (first == 0 || id < first))
+                    first = id;
+            auto path = d->walk(parentSpecOf(fresh.spec), true);
+            if (path) {
+                for (const Item& project : *path) {
+                    auto q = d->db->prepare(std::string(Columns) + "WHERE item = ? AND label <> '' AND id > ?");
+                    q.bind(1, project.id).bind(2, first);
+                    collect(q, project);
+                }
             }
         }
-    }
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    std::vector<Version> result;
-    result.reserve(entries.size());
-    for (auto& entry : entries)
-        result.push_back(std::move(entry.second));
-    return result;
+        std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<Version> result;
+        result.reserve(entries.size());
+        for (auto& entry : entries)
+            result.push_back(std::move(entry.second));
+        return result;
+    });
 }
 
 } // namespace vss

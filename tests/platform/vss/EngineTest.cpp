@@ -448,3 +448,20 @@ TEST(VssStore, EqualContentsAreStoredOnce)
     EXPECT_LT(q.int64(1), 10000);
     EXPECT_EQ(db->content(db->item("$/c.txt", false)), vss::Bytes(big.begin(), big.end()));
 }
+
+TEST(VssStore, DamagedStoresGiveSourceSafeErrors)
+{
+    const std::string ini = newDatabase("damaged");
+    auto db = logOn(ini);
+    const std::string file = db->dataFolder() + "/srcsafe.db";
+    sqlite::Database(file).exec("DROP TABLE links");
+    EXPECT_EQ(codeOf([&] { db->find("$/a", false); }), VSS_E_DATABASE);
+    EXPECT_EQ(codeOf([&] { db->newProject(db->item("$/", false), "P", ""); }), VSS_E_DATABASE);
+    db.reset();
+    for (const char* suffix : {"-wal", "-shm"})
+        fs::remove(file + suffix);
+    writeText(file, "this is not a database, it only claims to be one");
+    EXPECT_EQ(codeOf([&] { vss::Database again(ini); }), VSS_E_DATABASE);
+    fs::remove(file);
+    EXPECT_EQ(codeOf([&] { vss::Database again(ini); }), VSS_E_DATABASE);
+}
