@@ -1,0 +1,4 @@
+#include "QVNGlobals.h"
+
+TQVNDBManager* DBManager = nullptr;
+TQVNItemsManager* ItemsManager = nullptr;
