@@ -99,7 +99,9 @@ TQVNIniFile::Line TQVNIniFile::Parse(const QByteArray& raw)
     const QByteArray text = contentOf(raw).trimmed();
     if (text.isEmpty() || text.size() > MaxLineLength || text.startsWith(';'))
         return line;
-    const QString decoded = QString::fromUtf8(text);
+    QString decoded = QString::fromUtf8(text);
+    if (decoded.startsWith(QChar(0xFEFF))) // a byte order mark before the first line
+        decoded = decoded.mid(1).trimmed();
     if (decoded.startsWith(QLatin1Char('['))) {
         // The last "]": section names are SourceSafe paths, which may hold one.
         const qsizetype close = decoded.lastIndexOf(QLatin1Char(']'));

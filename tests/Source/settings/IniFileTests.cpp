@@ -46,6 +46,15 @@ TEST_F(IniFile, ReadsSectionsAndKeysIgnoringCase)
     EXPECT_FALSE(ini.ValueExists("Unit1.pas", "SCPATH"));
 }
 
+TEST_F(IniFile, AByteOrderMarkIsNotPartOfTheFirstSection)
+{
+    const QByteArray content = "\xEF\xBB\xBF[Default]\r\nSCDB=/db/SrcSafe.ini\r\n";
+    const QString path = writeFile(qvntest::makeDir("bom") / "vss.qvn", content);
+    EXPECT_EQ(TQVNIniFile(path).ReadString("Default", "SCDB"), "/db/SrcSafe.ini");
+    TQVNIniFile(path).WriteString("Default", "SCPATH", "$/P");
+    EXPECT_EQ(readFile(path), content + "SCPATH=$/P\r\n");
+}
+
 TEST_F(IniFile, IntegersAndBooleans)
 {
     TQVNIniFile ini(writeFile(qvntest::makeDir("numbers") / "x.ini",
