@@ -153,6 +153,16 @@ TEST_F(IniFile, AWriteDoesNotUndoAnotherObjectsWrite)
               QStringList{"vss.qvn"}) << "no temporary file is left behind";
 }
 
+TEST_F(IniFile, ARewriteKeepsThePermissions)
+{
+    const QString path = writeFile(qvntest::makeDir("modes") / "vss.qvn", "[Default]\r\n");
+    ::chmod(path.toLocal8Bit().constData(), 0640);
+    TQVNIniFile(path).WriteString("Default", "SCDB", "/db/SrcSafe.ini");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
 TEST_F(IniFile, GarbageIsKeptButIgnored)
 {
     QByteArray garbage("\x00\xff\xfe\x01=\x02\r\n", 8);
