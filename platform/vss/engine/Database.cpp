@@ -493,7 +493,7 @@ struct Database::Impl {
     // ----- local files -----
     // Decides what to do with an existing writeable local file that differs
     // from Wanted; false means keep it as it is.
-    bool mayReplace(const std::string& local, const Bytes& wanted, std::int32_t flags, Bytes* merged,
+    bool mayReplace(const std::string& local, const Bytes& wanted, std::int32_t flags, std::optional<Bytes>& merged,
                     const Item& file, const std::optional<int>& base) const
     {
         if (!fileExists(local) || !isWriteable(local))
@@ -510,9 +510,7 @@ struct Database::Impl {
             if (file.binary || isBinaryContent(current) || isBinaryContent(wanted))
                 throw VSSError(VSS_E_BINARY_MERGE, "Binary file " + local + " cannot be merged");
             const Bytes baseText = base ? expanded(file, *base) : wanted;
-            MergeResult result = mergeText(textOf(baseText), textOf(wanted), textOf(current));
-            if (merged)
-                *merged = bytesOf(result.text);
+            merged = bytesOf(mergeText(textOf(baseText), textOf(wanted), textOf(current)).text);
             return true;
         }
         default:
@@ -534,11 +532,11 @@ struct Database::Impl {
         std::optional<int> base;
         if (auto mine = myCheckout(file.id))
             base = mine->version;
-        Bytes merged;
-        if (!mayReplace(local, content, flags, &merged, file, base))
+        std::optional<Bytes> merged;
+        if (!mayReplace(local, content, flags, merged, file, base))
             return;
-        if (!merged.empty())
-            content = merged;
+        if (merged)
+            content = *merged;
         writeLocal(local, content, !(flags & VSSFLAG_USERRONO), flags, versionTime(file.id, number));
     }
 
@@ -1135,19 +1133,28 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
         bool write = false;
         if (fetch) {
             content = d->expanded(fresh, version);
-            Bytes merged;
-            write = d->mayReplace(localPath, content, flags, &merged, fresh, std::nullopt);
-            if (!merged.empty())
-                content = merged;
+            std::optional<Bytes> merged;
+            write = d->mayReplace(localPath, content, flags, merged, fresh, std::nullopt);
+            if (merged)
+                content = *merged;
         }
         d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(1, fresh.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath).bind(5, parentSpecOf(fresh.spec))
             .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
+        const std::int64_t checkoutId = d->db->lastInsertRowId();
         tx.commit();
-        if (write)
-            d->writeLocal(localPath, content, false, flags, d->versionTime(fresh.id, version));
-        else if (fetch && fileExists(localPath))
+        if (write) {
+            try {
+                d->writeLocal(localPath, content, false, flags, d->versionTime(fresh.id, version));
+            } catch (const VSSError&) {
+                // No check-out without its local copy.
+                sqlite::Transaction undo(*d->db);
+                d->db->prepare("DELETE FROM checkouts WHERE id = ?").bind(1, checkoutId).run();
+                undo.commit();
+                throw;
+            }
+        } else if (fetch && fileExists(localPath))
             setReadOnly(localPath, false);
     });
 }

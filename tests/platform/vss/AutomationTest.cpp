@@ -396,6 +396,11 @@ TEST_F(Automation, UndoCheckoutAndGetOptions)
     EXPECT_EQ(none, qvntest::makeDir("undo-folder").string() + "/a.txt");
     EXPECT_EQ(readText(none), "one\n");
     EXPECT_FALSE(writeable(none));
+
+    // A local copy that cannot be written leaves no check-out behind.
+    const std::string unwritable = (qvntest::sandboxRoot() / "no" / "such" / "a.txt").string();
+    EXPECT_EQ(codeOf([&] { file->Checkout("", unwritable, VSSFLAG_GETYES); }), VSS_E_FILE);
+    EXPECT_EQ(file->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
 }
 
 TEST_F(Automation, LocalSpecIsSetOrInherited)
