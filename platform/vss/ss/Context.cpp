@@ -99,29 +99,29 @@ vss::Item atRequestedVersion(Context& ctx, const vss::Item& item)
 
 std::string absolute(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
 
-std::string localPathOf(Context& ctx, const vss::Item& item)
+std::string localPathOf(Context& ctx, const vss::Item& item, const std::string& below)
 {
     if (!ctx.line.localFolder.empty())
         return item.isProject() ? absolute(ctx.line.localFolder)
-                                : absolute(ctx.line.localFolder + "/" + item.name);
+                                : absolute(ctx.line.localFolder + "/" + below + item.name);
     if (item.isProject()) {
         const std::string folder = ctx.db().workingFolder(item);
         return folder.empty() ? fs::current_path().string() : folder;
     }
     std::optional<vss::Item> project = ctx.db().parent(item);
-    std::string folder = project ? ctx.db().workingFolder(*project) : std::string();
+    const std::string folder = project ? ctx.db().workingFolder(*project) : std::string();
     if (folder.empty())
-        folder = fs::current_path().string();
+        return absolute(below + item.name);
     return (fs::path(folder) / item.name).string();
 }
 
-std::string checkedOutPathOf(Context& ctx, const vss::Item& file)
+std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::string& below)
 {
     if (ctx.line.localFolder.empty())
         for (const vss::Checkout& c : ctx.db().checkouts(file))
             if (equalsIgnoreCase(c.user, ctx.db().userName()) && !c.localPath.empty())
                 return c.localPath;
-    return localPathOf(ctx, file);
+    return localPathOf(ctx, file, below);
 }
 
 void makeFolderFor(const vss::Item& item, const std::string& local)

@@ -54,12 +54,14 @@ vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted = 
 vss::Item atRequestedVersion(Context& ctx, const vss::Item& item);
 
 std::string absolute(const std::string& path);
-// Where an item lives locally: below -GL, else below its project's working
-// folder, else below the current folder.
-std::string localPathOf(Context& ctx, const vss::Item& item);
+// Where an item lives locally: below -GL, else in its project's working
+// folder, else below the current folder. Below is the folder path ("sub/")
+// of a file met in a walk through subprojects, kept under -GL and the
+// current folder.
+std::string localPathOf(Context& ctx, const vss::Item& item, const std::string& below = "");
 // Where the user's own check-out of File lives: below -GL when given, else
 // where it was checked out to, else its usual place.
-std::string checkedOutPathOf(Context& ctx, const vss::Item& file);
+std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::string& below = "");
 // SourceSafe makes the folders a fetched file or project goes to.
 void makeFolderFor(const vss::Item& item, const std::string& local);
 
@@ -72,19 +74,20 @@ void needItems(const Context& ctx, size_t least, size_t most = SIZE_MAX);
 bool confirm(Context& ctx, const std::string& question, bool byDefault);
 std::string formatTime(std::int64_t seconds, const char* format);
 
-// Runs Op on each file an item names: the file itself, or a project's files
-// (and with -R those of its subprojects).
-template <class Op> void forEachFile(Context& ctx, const vss::Item& item, Op op)
+// Runs Op(file, below) on each file an item names: the file itself, or a
+// project's files (and with -R those of its subprojects, Below naming the
+// subproject folders on the way, "sub/deeper/").
+template <class Op> void forEachFile(Context& ctx, const vss::Item& item, Op op, const std::string& below = "")
 {
     if (!item.isProject()) {
-        op(item);
+        op(item, below);
         return;
     }
     for (const vss::Item& child : ctx.db().children(item, false)) {
         if (!child.isProject())
-            op(child);
+            op(child, below);
         else if (ctx.line.recursive)
-            forEachFile(ctx, child, op);
+            forEachFile(ctx, child, op, below + child.name + "/");
     }
 }
 

@@ -79,8 +79,8 @@ void checkout(Context& ctx)
     const std::int32_t flags = (ctx.line.noLocalCopy ? VSSFLAG_GETNO : 0) | replaceFlag(ctx) |
                                (ctx.db().ini().multipleCheckouts() ? VSSFLAG_CHKEXCLUSIVENO : 0);
     for (const std::string& name : ctx.line.items) {
-        forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file) {
-            const std::string local = localPathOf(ctx, file);
+        forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file, const std::string& below) {
+            const std::string local = localPathOf(ctx, file, below);
             if (!ctx.line.noLocalCopy)
                 makeFolderFor(file, local);
             ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
@@ -98,10 +98,10 @@ void checkin(Context& ctx)
         vss::Item item = findItem(ctx, name);
         if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
             throw CommandError(item.spec + " is not checked out to you");
-        forEachFile(ctx, item, [&](const vss::Item& file) {
+        forEachFile(ctx, item, [&](const vss::Item& file, const std::string& below) {
             if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
                 return;
-            const std::string local = checkedOutPathOf(ctx, file);
+            const std::string local = checkedOutPathOf(ctx, file, below);
             switch (ctx.db().checkin(file, comment(ctx), local, flags)) {
             case vss::CheckinResult::CheckedIn:
                 ctx.out.line(file.spec + " checked in");
@@ -131,9 +131,9 @@ void undoCheckout(Context& ctx)
         vss::Item item = findItem(ctx, name);
         if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
             throw CommandError(item.spec + " is not checked out to you");
-        forEachFile(ctx, item, [&](const vss::Item& file) {
+        forEachFile(ctx, item, [&](const vss::Item& file, const std::string& below) {
             if (ctx.db().checkoutState(file) == VSSFILE_CHECKEDOUT_ME)
-                ctx.db().undoCheckout(file, checkedOutPathOf(ctx, file), replaceFlag(ctx));
+                ctx.db().undoCheckout(file, checkedOutPathOf(ctx, file, below), replaceFlag(ctx));
         });
     }
 }

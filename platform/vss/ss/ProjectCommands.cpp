@@ -125,7 +125,7 @@ void status(Context& ctx)
 {
     vss::Item item = findItem(ctx, ctx.line.items.empty() ? ctx.db().currentProject() : ctx.line.items[0]);
     bool any = false;
-    forEachFile(ctx, item, [&](const vss::Item& file) {
+    forEachFile(ctx, item, [&](const vss::Item& file, const std::string&) {
         for (const vss::Checkout& c : ctx.db().checkouts(file)) {
             char row[512];
             std::snprintf(row, sizeof row, "%-20s %-12s %-4s %s %s  %s", file.name.c_str(), c.user.c_str(),

@@ -136,6 +136,31 @@ TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
     EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "both\n");
 }
 
+// A folder tree added with -R comes back as the same tree, also through
+// recursive check-outs into another folder.
+TEST_F(SsSession, RecursiveCommandsKeepTheProjectTree)
+{
+    fs::path tree = root / "Lib";
+    fs::create_directories(tree / "Sub");
+    writeFile(tree / "top.pas", "top\n");
+    writeFile(tree / "Sub" / "deep.pas", "deep\n");
+    ok({"Add", tree.string(), "-R", "-CLibrary"});
+    const std::string dir = ok({"Dir", "$/Proj/Lib", "-R"});
+    EXPECT_TRUE(contains(dir, "$/Proj/Lib/Sub:\ndeep.pas")) << dir;
+
+    fs::path edit = root / "edit";
+    ok({"Checkout", "$/Proj/Lib", "-R", "-GL" + edit.string()});
+    EXPECT_EQ(readFile(edit / "top.pas"), "top\n");
+    EXPECT_EQ(readFile(edit / "Sub" / "deep.pas"), "deep\n");
+    writeFile(edit / "Sub" / "deep.pas", "deeper\n");
+    ok({"Checkin", "$/Proj/Lib", "-R"});
+    EXPECT_TRUE(contains(ok({"Status", "$/Proj", "-R"}), "No checked out files found."));
+
+    fs::path copy = root / "copy";
+    ok({"Get", "$/Proj/Lib", "-R", "-GL" + copy.string()});
+    EXPECT_EQ(readFile(copy / "Sub" / "deep.pas"), "deeper\n");
+}
+
 // Two users on one file: refused while check-outs are exclusive; with
 // Multiple_Checkouts both work and the later check-in merges the earlier one.
 TEST_F(SsSession, MultipleCheckoutsMergeCleanly)
