@@ -419,13 +419,13 @@ struct Database::Impl {
     // The text as stored: keyword files keep their keywords unexpanded.
     Bytes storedForm(const Item& file, const Bytes& local) const
     {
-        return usesKeywords(file) ? bytesOf(collapseKeywords(textOf(local))) : local;
+        return usesKeywords(file) && !isBinaryContent(local) ? bytesOf(collapseKeywords(textOf(local))) : local;
     }
 
     Bytes expanded(const Item& file, int number) const
     {
         Bytes raw = loadBlob(blobAt(file.id, number));
-        if (!usesKeywords(file))
+        if (!usesKeywords(file) || isBinaryContent(raw))
             return raw;
         auto q = db->prepare("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
         q.bind(1, file.id).bind(2, number);

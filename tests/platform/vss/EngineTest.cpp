@@ -218,6 +218,13 @@ TEST(VssBinary, StoredAndFetchedByteForByteWithoutKeywords)
     db->get(file, got, VSSFLAG_REPREPLACE);
     EXPECT_EQ(readText(got), data);
     EXPECT_FALSE(db->isDifferent(file, got));
+
+    // NUL bytes in a file kept as text are left alone too.
+    const vss::Item text = db->addFileContent(db->item("$/", false), "text.pas", vss::Bytes(data.begin(), data.end()),
+                                              false, "");
+    const std::string gotText = (qvntest::makeDir("binary-get") / "text.pas").string();
+    db->get(text, gotText, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(readText(gotText), data);
 }
 
 TEST(VssProjectGet, NeverWritesOutsideItsTarget)
