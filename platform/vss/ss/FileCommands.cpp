@@ -34,6 +34,18 @@ void addPath(Context& ctx, const vss::Item& project, const fs::path& local)
     ctx.out.line(file.spec);
 }
 
+// Runs a fetch, telling how to get past a writeable local copy when that stops it.
+template <class F> void fetching(const char* hint, F&& fetch)
+{
+    try {
+        fetch();
+    } catch (const VSSError& e) {
+        if (e.Code() != VSS_E_WRITEABLE)
+            throw;
+        throw CommandError(e.Message() + " - " + hint);
+    }
+}
+
 } // namespace
 
 void diff(Context& ctx)
@@ -83,7 +95,9 @@ void checkout(Context& ctx)
             const std::string local = localPathOf(ctx, file, below);
             if (!ctx.line.noLocalCopy)
                 makeFolderFor(file, local);
-            ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
+            fetching("-I-Y replaces it, -G- keeps it", [&] {
+                ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
+            });
             ctx.out.line(file.spec + " checked out to " + local);
         });
     }
@@ -146,7 +160,7 @@ void get(Context& ctx)
         vss::Item item = atRequestedVersion(ctx, findItem(ctx, name));
         const std::string local = localPathOf(ctx, item);
         makeFolderFor(item, local);
-        ctx.db().get(item, local, flags);
+        fetching("-I-Y replaces it", [&] { ctx.db().get(item, local, flags); });
         ctx.out.line(item.spec + " -> " + local);
     }
 }

@@ -136,6 +136,21 @@ TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
     EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "both\n");
 }
 
+// A changed writeable local copy is never overwritten silently.
+TEST_F(SsSession, WriteableLocalCopyIsReplacedOnlyWhenAsked)
+{
+    fs::permissions(work / "Notes.txt", fs::perms::owner_write, fs::perm_options::add);
+    writeFile(work / "Notes.txt", "local edit\n");
+    for (const char* command : {"Get", "Checkout"}) {
+        auto refused = ss({command, "Notes.txt"});
+        EXPECT_EQ(refused.exitCode, 100) << command;
+        EXPECT_TRUE(contains(refused.err, "-I-Y replaces it")) << refused.err;
+        EXPECT_EQ(readFile(work / "Notes.txt"), "local edit\n");
+    }
+    ok({"Get", "Notes.txt", "-I-Y"});
+    EXPECT_EQ(readFile(work / "Notes.txt"), "first\n");
+}
+
 // A folder tree added with -R comes back as the same tree, also through
 // recursive check-outs into another folder.
 TEST_F(SsSession, RecursiveCommandsKeepTheProjectTree)
