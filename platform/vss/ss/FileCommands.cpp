@@ -16,6 +16,11 @@ namespace {
 
 void addPath(Context& ctx, const vss::Item& project, const fs::path& local)
 {
+    // A linked folder may lead back up the tree: it is not followed.
+    if (fs::is_symlink(local) && fs::is_directory(local)) {
+        ctx.out.line("Skipped the linked folder " + local.string());
+        return;
+    }
     if (fs::is_directory(local)) {
         if (!ctx.line.recursive)
             throw CommandError(local.string() + " is a folder; use -R to add it");

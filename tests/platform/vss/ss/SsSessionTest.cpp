@@ -159,9 +159,10 @@ TEST_F(SsSession, RecursiveCommandsKeepTheProjectTree)
     fs::create_directories(tree / "Sub");
     writeFile(tree / "top.pas", "top\n");
     writeFile(tree / "Sub" / "deep.pas", "deep\n");
+    fs::create_directory_symlink(tree, tree / "Sub" / "Loop"); // not followed
     ok({"Add", tree.string(), "-R", "-CLibrary"});
     const std::string dir = ok({"Dir", "$/Proj/Lib", "-R"});
-    EXPECT_TRUE(contains(dir, "$/Proj/Lib/Sub:\ndeep.pas")) << dir;
+    EXPECT_TRUE(contains(dir, "$/Proj/Lib/Sub:\ndeep.pas\n\n")) << dir;
 
     fs::path edit = root / "edit";
     ok({"Checkout", "$/Proj/Lib", "-R", "-GL" + edit.string()});
