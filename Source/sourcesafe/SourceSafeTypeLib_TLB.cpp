@@ -5,10 +5,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 
-std::string CoVSSDatabase::RegistrationKey()
-{
-    return std::string("CLSID\\") + CLSID_VSSDatabase_Text + "\\InprocServer32";
-}
+std::string CoVSSDatabase::RegistrationKey() { return VSSRegistrationKey; }
 
 std::shared_ptr<IVSSDatabase> CoVSSDatabase::Create()
 {

@@ -4,6 +4,7 @@
 #include "Automation.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 #include <pwd.h>
 #include <type_traits>

@@ -4,24 +4,18 @@
 
 #include "Registry.h"
 
-#include <cstdlib>
+#include <climits>
 #include <dlfcn.h>
-#include <limits.h>
-#include <stdlib.h>
+#include <stdlib.h> // getenv, atoi, realpath
 
 namespace {
 
 constexpr int DefaultVersion = 6;
 
-std::string registrationKey()
-{
-    return std::string("CLSID\\") + CLSID_VSSDatabase_Text + "\\InprocServer32";
-}
-
 std::string ownPath()
 {
     Dl_info info{};
-    if (!::dladdr(reinterpret_cast<void*>(&registrationKey), &info) || !info.dli_fname)
+    if (!::dladdr(reinterpret_cast<void*>(&ownPath), &info) || !info.dli_fname)
         return {};
     char real[PATH_MAX];
     return ::realpath(info.dli_fname, real) ? std::string(real) : std::string(info.dli_fname);
@@ -30,7 +24,7 @@ std::string ownPath()
 int registeredVersion()
 {
     try {
-        auto value = win::Registry::instance().value(win::RootKey::ClassesRoot, registrationKey(),
+        auto value = win::Registry::instance().value(win::RootKey::ClassesRoot, VSSRegistrationKey,
                                                      VSSRegistrationVersionValue);
         if (value && value->type == win::ValueType::DWord && (value->number == 5 || value->number == 6))
             return static_cast<int>(value->number);
@@ -70,10 +64,10 @@ __attribute__((visibility("default"))) int RegisterAsVersion(int version)
         return 1;
     try {
         auto& registry = win::Registry::instance();
-        registry.setValue(win::RootKey::ClassesRoot, registrationKey(), "", win::RegValue::fromString(path));
-        registry.setValue(win::RootKey::ClassesRoot, registrationKey(), "ThreadingModel",
+        registry.setValue(win::RootKey::ClassesRoot, VSSRegistrationKey, "", win::RegValue::fromString(path));
+        registry.setValue(win::RootKey::ClassesRoot, VSSRegistrationKey, "ThreadingModel",
                           win::RegValue::fromString("Apartment"));
-        registry.setValue(win::RootKey::ClassesRoot, registrationKey(), VSSRegistrationVersionValue,
+        registry.setValue(win::RootKey::ClassesRoot, VSSRegistrationKey, VSSRegistrationVersionValue,
                           win::RegValue::fromDWord(static_cast<std::uint32_t>(version)));
         registry.setValue(win::RootKey::ClassesRoot, "SourceSafe\\CLSID", "",
                           win::RegValue::fromString(CLSID_VSSDatabase_Text));

@@ -278,4 +278,7 @@ public:
 //   int DllGetClassObject(const GUID* clsid, std::shared_ptr<IVSSClassFactory>* out); 0 on success
 //   int InstallProgramFolder(const char* folder); writes "SCCServerPath" to folder/SSSCC.DLL
 using DllGetClassObjectProc = int (*)(const GUID* clsid, std::shared_ptr<IVSSClassFactory>* out);
+// The class registration below HKEY_CLASSES_ROOT: its default value is the
+// library's path, VSSRegistrationVersionValue the version it answers as.
+inline constexpr char VSSRegistrationKey[] = "CLSID\\{783CD4E4-9D54-11CF-B8EE-00608CC9A71F}\\InprocServer32";
 inline constexpr char VSSRegistrationVersionValue[] = "Version";
