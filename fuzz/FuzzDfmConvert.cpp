@@ -1,19 +1,18 @@
 // Feeds arbitrary bytes to the binary-to-text form converter: it must either
-// give text or raise its error, never crash, hang or run out of memory.
-#include "uQVNConvert.h"
-#include "uQVNUtils.h"
+// give text or its error, never crash, hang or run out of memory.
+#include "QVNFormText.h"
 
-#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    try {
-        QVNFormBinaryToText(bytes);
-    } catch (const EQVNException&) {
-    }
+    QString error;
+    const QByteArray text = QVNFormText(QByteArrayView(data, static_cast<qsizetype>(size)), error);
+    if (error.isEmpty() == text.isEmpty())
+        __builtin_trap(); // exactly one of text and error
     return 0;
 }
