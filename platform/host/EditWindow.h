@@ -1,0 +1,86 @@
+#pragma once
+// The code editor window ("TEditWindow"): one tab per open source file over
+// one edit control ("TEditControl"), a status bar (position, modified,
+// insert mode, messages; the simple panel during incremental search) and the
+// context menu "EditorLocalMenu".
+#include "Editors.h"
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+class QTabBar;
+
+namespace vcl {
+class PopupMenu;
+class StatusBar;
+} // namespace vcl
+
+namespace host {
+
+class Ide;
+
+class EditControl : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit EditControl(QWidget* parent);
+
+    bool searching() const { return m_searching; }
+    void startIncrementalSearch();
+    void stopIncrementalSearch();
+
+signals:
+    void searchTextChanged(const QString& text);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool searchFrom(int position);
+
+    bool m_searching = false;
+    QString m_search;
+    int m_searchStart = 0;
+};
+
+class EditWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit EditWindow(Ide& ide);
+    ~EditWindow() override;
+
+    void showBuffer(const std::shared_ptr<SourceBuffer>& buffer);
+    void closeBuffer(SourceBuffer* buffer);
+    std::shared_ptr<SourceBuffer> topBuffer() const;
+    void refreshTabs();
+    void applyOptions();
+
+    EditControl* control() const { return m_control; }
+    vcl::StatusBar* statusBar() const { return m_status; }
+    vcl::PopupMenu* localMenu() const { return m_localMenu; }
+
+    void undo();
+    void redo();
+    void selectAll();
+    void find();
+    void findAgain();
+    void startIncrementalSearch();
+
+private:
+    void switchTo(int tab);
+    void updateStatus();
+    int tabOf(const SourceBuffer* buffer) const;
+
+    Ide& m_ide;
+    QTabBar* m_tabs;
+    EditControl* m_control;
+    vcl::StatusBar* m_status;
+    vcl::PopupMenu* m_localMenu;
+    QList<std::shared_ptr<SourceBuffer>> m_buffers; // in tab order
+    std::shared_ptr<SourceBuffer> m_shown;
+    QString m_lastFind;
+    QTextDocument m_empty;
+};
+
+} // namespace host

@@ -1,0 +1,924 @@
+#include "Ide.h"
+
+#include "AnsiText.h"
+#include "Application.h"
+#include "ComCtrls.h"
+#include "EditWindow.h"
+#include "FormStreams.h"
+#include "ImageList.h"
+#include "MainWindow.h"
+#include "Menus.h"
+#include "Prompts.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QShortcut>
+
+namespace host {
+
+namespace {
+
+Ide* g_ide = nullptr;
+
+QString extensionOf(const QString& fileName) { return QFileInfo(fileName).suffix().toLower(); }
+
+QString withExtension(const QString& fileName, const QString& extension)
+{
+    const QFileInfo info(fileName);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
+}
+
+bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+QString readText(const QString& fileName)
+{
+    QString text;
+    QString error;
+    if (!vcl::readAnsiFile(fileName, text, &error))
+        throw IdeError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, error));
+    return text;
+}
+
+bool writeText(const QString& fileName, const QString& text)
+{
+    QString error;
+    if (vcl::writeAnsiFile(fileName, text, &error))
+        return true;
+    throw IdeError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
+}
+
+class ToolServicesImpl : public TIToolServices {
+public:
+    explicit ToolServicesImpl(Ide& ide) : m_ide(ide) {}
+    QString GetCurrentFile() override
+    {
+        // The file of the front editor tab (a .cpp's module even when its header is in front).
+        if (auto buffer = m_ide.topBuffer()) {
+            Module* module = buffer->module();
+            if (module && module->kind() == Module::Kind::Unit)
+                return module->GetFileName();
+            return buffer->GetFileName();
+        }
+        auto current = m_ide.currentModule();
+        return current ? current->GetFileName() : QString();
+    }
+    std::shared_ptr<TIModuleInterface> GetModuleInterface(const QString& FileName) override;
+    bool AddNotifier(TIAddInNotifier* Notifier) override { return m_ide.addAddInNotifier(Notifier); }
+    bool RemoveNotifier(TIAddInNotifier* Notifier) override { return m_ide.removeAddInNotifier(Notifier); }
+
+private:
+    Ide& m_ide;
+};
+
+class EditorInterface : public TIEditorInterface {
+public:
+    explicit EditorInterface(QString fileName) : m_fileName(std::move(fileName)) {}
+    QString FileName() override { return m_fileName; }
+
+private:
+    QString m_fileName;
+};
+
+class ModuleInterface : public TIModuleInterface {
+public:
+    explicit ModuleInterface(std::shared_ptr<Module> module) : m_module(std::move(module)) {}
+    std::shared_ptr<TIEditorInterface> GetEditorInterface() override
+    {
+        auto module = m_module.lock();
+        if (!module)
+            return nullptr;
+        auto source = module->source();
+        return std::make_shared<EditorInterface>(source ? source->GetFileName() : module->GetFileName());
+    }
+    bool AddNotifier(TIModuleNotifier* Notifier) override
+    {
+        auto module = m_module.lock();
+        return module && module->addOldNotifier(Notifier);
+    }
+    bool RemoveNotifier(TIModuleNotifier* Notifier) override
+    {
+        auto module = m_module.lock();
+        return module && module->removeOldNotifier(Notifier);
+    }
+
+private:
+    std::weak_ptr<Module> m_module;
+};
+
+std::shared_ptr<TIModuleInterface> ToolServicesImpl::GetModuleInterface(const QString& FileName)
+{
+    auto module = m_ide.moduleOfFile(FileName);
+    return module ? std::make_shared<ModuleInterface>(module) : nullptr;
+}
+
+class KeyBindingServices : public IOTAKeyBindingServices {
+public:
+    KeyBindingServices(Ide& ide, QList<QObject*>& shortcuts) : m_ide(ide), m_shortcuts(shortcuts) {}
+    bool AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int, const QString&,
+                       const QString& MenuItemName) override;
+
+private:
+    Ide& m_ide;
+    QList<QObject*>& m_shortcuts;
+};
+
+class KeyContext : public IOTAKeyContext {
+public:
+    std::shared_ptr<IOTAEditBuffer> GetEditBuffer() override { return Ide::instance().topBuffer(); }
+};
+
+bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int,
+                                       const QString&, const QString& MenuItemName)
+{
+    if (Keys.isEmpty())
+        return false;
+    QKeySequence sequence;
+    QList<QKeyCombination> combinations;
+    for (TShortCut key : Keys) {
+        const QKeySequence one = vcl::keySequenceFromShortCut(key);
+        if (one.isEmpty())
+            return false;
+        combinations.append(one[0]);
+    }
+    sequence = QKeySequence(combinations.value(0), combinations.value(1, QKeyCombination()),
+                            combinations.value(2, QKeyCombination()), combinations.value(3, QKeyCombination()));
+    const TShortCut first = Keys.first();
+    // The key works in the main window and in the editor.
+    for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())}) {
+        auto* shortcut = new QShortcut(sequence, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, [KeyProc, MenuItemName, first] {
+            vcl::guarded(nullptr, [&] {
+                if (KeyProc) {
+                    KeyContext context;
+                    TKeyBindingResult result = krHandled;
+                    KeyProc(context, first, result);
+                } else {
+                    Ide::instance().runMenuItem(MenuItemName);
+                }
+            });
+        });
+        m_shortcuts.append(shortcut);
+    }
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- life
+
+Ide::Ide(const Profile& profile) : m_profile(profile) {}
+
+std::shared_ptr<Ide> Ide::create(const Profile& profile)
+{
+    std::shared_ptr<Ide> ide(new Ide(profile));
+    g_ide = ide.get();
+    vcl::Application::instance().Title = profile.productIdentifier;
+    ide->m_main = new MainWindow(*ide);
+    ide->m_edit = new EditWindow(*ide);
+    ide->m_projectManager = new ProjectManagerForm(*ide);
+    ide->m_toDo = new ToDoWindow(*ide);
+    vcl::Application::instance().SetMainForm(ide->m_main);
+    ide->m_toolServices = std::make_unique<ToolServicesImpl>(*ide);
+    BorlandIDEServices = ide;
+    ToolServices = ide->m_toolServices.get();
+    return ide;
+}
+
+Ide& Ide::instance()
+{
+    Q_ASSERT(g_ide);
+    return *g_ide;
+}
+
+Ide::~Ide()
+{
+    shutdown();
+    if (g_ide == this)
+        g_ide = nullptr;
+}
+
+void Ide::shutdown()
+{
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // Add-ins first, while everything they hooked still exists.
+    for (TWizardTerminateProc terminate : m_terminateProcs)
+        vcl::guarded(nullptr, [&] { terminate(); });
+    m_terminateProcs.clear();
+    m_wizards.clear();
+    for (const auto& module : m_modules)
+        module->notifyDestroyed();
+    m_ideNotifiers.clear();
+    m_toDoManagers.clear();
+    m_bindings.clear();
+    m_addInNotifiers.clear();
+    BorlandIDEServices.reset();
+    ToolServices = nullptr;
+    delete m_toDo;
+    delete m_projectManager;
+    delete m_edit;
+    for (auto& view : m_formViews)
+        delete view.data();
+    for (auto& form : m_typeLibForms)
+        delete form.data();
+    delete m_main;
+    m_toDo = nullptr;
+    m_projectManager = nullptr;
+    m_edit = nullptr;
+    m_main = nullptr;
+    m_modules.clear();
+}
+
+// ---------------------------------------------------------------- opening
+
+std::shared_ptr<Module> Ide::moduleOfFile(const QString& fileName) const
+{
+    for (const auto& module : m_modules)
+        if (sameFile(module->GetFileName(), fileName) || module->editorFor(fileName))
+            return module;
+    return nullptr;
+}
+
+void Ide::addUnitEditors(Module* module, const QString& unitFile)
+{
+    module->addEditor(std::make_shared<SourceBuffer>(module, unitFile, readText(unitFile)));
+    if (!m_profile.delphi || extensionOf(unitFile) == QLatin1String("cpp")) {
+        const QString header = withExtension(unitFile, QStringLiteral(".h"));
+        if (QFile::exists(header))
+            module->addEditor(std::make_shared<SourceBuffer>(module, header, readText(header)));
+    }
+    const QString formFile = withExtension(unitFile, QStringLiteral(".dfm"));
+    if (QFile::exists(formFile)) {
+        QFile file(formFile);
+        if (!file.open(QIODevice::ReadOnly))
+            throw IdeError(QStringLiteral("Cannot open file \"%1\". %2").arg(formFile, file.errorString()));
+        const QByteArray bytes = file.readAll();
+        const bool binary = vcl::isBinaryForm(bytes);
+        QString text;
+        try {
+            text = binary ? vcl::ObjectResourceToText(bytes) : vcl::fromAnsi(bytes);
+        } catch (const std::exception& e) {
+            throw IdeError(QStringLiteral("Error reading %1: %2").arg(formFile, QString::fromUtf8(e.what())));
+        }
+        module->addEditor(std::make_shared<FormEditor>(module, formFile, text, binary));
+    }
+}
+
+std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
+{
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String("dpr") || ext == QLatin1String("bpr")) {
+        auto project = std::make_shared<ProjectModule>(fileName);
+        if (ext == QLatin1String("dpr")) {
+            project->addEditor(std::make_shared<SourceBuffer>(project.get(), fileName, readText(fileName)));
+        } else {
+            const QString bpr = readText(fileName);
+            const QString own = parseBuilderProject(bpr).value(0);
+            const QString source = own.isEmpty() ? withExtension(fileName, QStringLiteral(".cpp"))
+                                                 : QFileInfo(fileName).absoluteDir().absoluteFilePath(own);
+            if (QFile::exists(source))
+                project->addEditor(std::make_shared<SourceBuffer>(project.get(), source, readText(source)));
+            project->setProjectText(bpr);
+        }
+        project->readUnits();
+        return project;
+    }
+    if (ext == QLatin1String("bpg")) {
+        auto group = std::make_shared<GroupModule>(fileName);
+        const QString text = readText(fileName);
+        group->addEditor(std::make_shared<SourceBuffer>(group.get(), fileName, text));
+        for (const QString& project : parseProjectGroup(text))
+            group->projectFiles.append(QDir::cleanPath(QFileInfo(fileName).absoluteDir().absoluteFilePath(project)));
+        return group;
+    }
+    if (ext == QLatin1String("tlb")) {
+        auto typeLib = std::make_shared<TypeLibModule>(fileName);
+        const QString source = withExtension(fileName, QStringLiteral("_TLB") + m_profile.unitExtension);
+        if (QFile::exists(source))
+            typeLib->addEditor(std::make_shared<SourceBuffer>(typeLib.get(), source, readText(source)));
+        return typeLib;
+    }
+    if (ext == QLatin1String("pas") || ext == QLatin1String("cpp")) {
+        auto unit = std::make_shared<Module>(Module::Kind::Unit, fileName);
+        addUnitEditors(unit.get(), fileName);
+        return unit;
+    }
+    auto plain = std::make_shared<Module>(Module::Kind::Plain, fileName);
+    plain->addEditor(std::make_shared<SourceBuffer>(plain.get(), fileName, readText(fileName)));
+    return plain;
+}
+
+std::shared_ptr<Module> Ide::openFile(const QString& requested, bool show)
+{
+    QString fileName = QFileInfo(requested).absoluteFilePath();
+    QString front = fileName;
+    // A form or header opens through its unit.
+    const QString ext = extensionOf(fileName);
+    if (ext == QLatin1String("dfm") || ext == QLatin1String("h")) {
+        const QString unit = withExtension(fileName, m_profile.unitExtension);
+        if (QFile::exists(unit))
+            fileName = unit;
+    }
+    if (auto open = moduleOfFile(fileName)) {
+        if (show) {
+            EditorBase* editor = open->editorFor(front);
+            editor ? showEditor(editor) : showModule(open.get());
+        }
+        return open;
+    }
+    if (!QFileInfo::exists(fileName))
+        throw IdeError(QStringLiteral("File not found: '%1'").arg(fileName));
+    if (!notifyFile(fnFileOpening, fileName))
+        return nullptr;
+    std::shared_ptr<Module> module = loadModule(fileName);
+    m_modules.append(module);
+    if (auto project = std::dynamic_pointer_cast<ProjectModule>(module)) {
+        auto group = projectGroup();
+        if (!group)
+            m_activeProject = project;
+        else if (!group->active.lock())
+            group->active = project;
+    }
+    if (auto group = std::dynamic_pointer_cast<GroupModule>(module)) {
+        // A group opens its projects; the first becomes active.
+        for (const QString& projectFile : group->projectFiles)
+            if (QFile::exists(projectFile))
+                if (auto project = std::dynamic_pointer_cast<ProjectModule>(openFile(projectFile, false));
+                    project && !group->active.lock()) {
+                    group->active = project;
+                    m_activeProject = project;
+                }
+    }
+    notifyIdeFile(ofnFileOpened, fileName);
+    notifyFile(module->kind() == Module::Kind::Project ? fnProjectOpened : fnFileOpened, fileName);
+    emit modulesChanged();
+    if (show) {
+        EditorBase* editor = module->editorFor(front);
+        editor ? showEditor(editor) : showModule(module.get());
+    }
+    return module;
+}
+
+void Ide::showModule(Module* module)
+{
+    if (module->kind() == Module::Kind::TypeLib) {
+        QPointer<TypeLibEditForm>& form = m_typeLibForms[module];
+        if (!form)
+            form = new TypeLibEditForm(*this, module->GetFileName());
+        form->show();
+        form->raise();
+        setCurrentModule(module);
+        return;
+    }
+    if (module->kind() == Module::Kind::Group) {
+        setCurrentModule(module);
+        m_projectManager->show();
+        return;
+    }
+    if (auto source = module->source())
+        showEditor(source.get());
+    else if (auto form = module->form())
+        showEditor(form.get());
+}
+
+void Ide::showEditor(EditorBase* editor)
+{
+    Module* module = editor->module();
+    if (!module)
+        return;
+    if (auto* form = dynamic_cast<FormEditor*>(editor)) {
+        QPointer<FormView>& view = m_formViews[module];
+        if (!view)
+            view = new FormView(*this, module->form());
+        view->show();
+        view->raise();
+        view->activateWindow();
+        setCurrentModule(module);
+        formSelected(form);
+        return;
+    }
+    if (auto* buffer = dynamic_cast<SourceBuffer*>(editor)) {
+        m_edit->showBuffer(std::static_pointer_cast<SourceBuffer>(buffer->shared_from_this()));
+        setCurrentModule(module);
+    }
+}
+
+void Ide::setCurrentModule(Module* module)
+{
+    auto current = module ? module->shared_from_this() : nullptr;
+    if (current == m_current.lock())
+        return;
+    m_current = current;
+    emit currentModuleChanged();
+}
+
+std::shared_ptr<SourceBuffer> Ide::topBuffer() const { return m_edit ? m_edit->topBuffer() : nullptr; }
+
+std::shared_ptr<ProjectModule> Ide::activeProject() const
+{
+    if (auto group = projectGroup())
+        if (auto active = std::dynamic_pointer_cast<ProjectModule>(group->active.lock()))
+            return active;
+    return m_activeProject.lock();
+}
+
+void Ide::setActiveProject(ProjectModule* project)
+{
+    m_activeProject = std::static_pointer_cast<ProjectModule>(project->shared_from_this());
+    if (auto group = projectGroup())
+        group->active = m_activeProject;
+    emit modulesChanged();
+}
+
+std::shared_ptr<GroupModule> Ide::projectGroup() const
+{
+    for (const auto& module : m_modules)
+        if (auto group = std::dynamic_pointer_cast<GroupModule>(module))
+            return group;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- closing, saving
+
+void Ide::closeWindowsOf(Module* module)
+{
+    for (const auto& editor : module->editors())
+        if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor))
+            m_edit->closeBuffer(buffer.get());
+    if (auto view = m_formViews.take(module))
+        delete view.data();
+    if (auto form = m_typeLibForms.take(module))
+        delete form.data();
+}
+
+bool Ide::closeModule(Module* module, bool force)
+{
+    std::shared_ptr<Module> keep = module->shared_from_this();
+    if (!m_modules.contains(keep))
+        return false;
+    if (!force && module->modified()) {
+        const int answer = vcl::prompts().messageBox(
+            QStringLiteral("Save changes to %1?").arg(QFileInfo(module->GetFileName()).fileName()),
+            m_profile.productIdentifier, vcl::MB_YESNOCANCEL | vcl::MB_ICONQUESTION);
+        if (answer == vcl::IDCANCEL)
+            return false;
+        if (answer == vcl::IDYES && !saveModule(module))
+            return false;
+    }
+    // A project closes with its units; a group with its projects.
+    if (auto group = std::dynamic_pointer_cast<GroupModule>(keep))
+        for (const QString& projectFile : group->projectFiles)
+            if (auto project = moduleOfFile(projectFile))
+                if (!closeModule(project.get(), force))
+                    return false;
+    if (auto project = std::dynamic_pointer_cast<ProjectModule>(keep))
+        for (const auto& unit : project->units())
+            if (auto open = moduleOfFile(unit.fileName); open && open->GetOwnerCount() == 1)
+                if (!closeModule(open.get(), force))
+                    return false;
+    notifyIdeFile(ofnFileClosing, module->GetFileName());
+    notifyFile(module->kind() == Module::Kind::Project ? fnProjectClosing : fnFileClosing, module->GetFileName());
+    closeWindowsOf(module);
+    module->notifyDestroyed();
+    m_modules.removeAll(keep);
+    if (m_current.lock() == keep)
+        setCurrentModule(m_edit->topBuffer() ? m_edit->topBuffer()->module() : nullptr);
+    if (m_activeProject.lock() == keep) {
+        m_activeProject.reset();
+        for (const auto& other : m_modules)
+            if (auto project = std::dynamic_pointer_cast<ProjectModule>(other)) {
+                m_activeProject = project;
+                break;
+            }
+    }
+    emit modulesChanged();
+    return true;
+}
+
+bool Ide::writeModuleFiles(Module* module)
+{
+    for (const auto& editor : module->editors()) {
+        if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
+            if (!buffer->GetModified() && QFile::exists(buffer->GetFileName()))
+                continue;
+            writeText(buffer->GetFileName(), buffer->crlfText());
+            buffer->SetModified(false);
+        } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
+            if (!form->GetModified() && QFile::exists(form->GetFileName()))
+                continue;
+            QString text = form->text();
+            text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+            if (form->binaryOnDisk()) {
+                QFile file(form->GetFileName());
+                if (!(file.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) &&
+                    file.exists())
+                    throw IdeError(QStringLiteral("Cannot create file \"%1\". Access is denied").arg(form->GetFileName()));
+                if (!file.open(QIODevice::WriteOnly) || file.write(vcl::ObjectTextToResource(text)) < 0)
+                    throw IdeError(QStringLiteral("Cannot create file \"%1\". %2").arg(form->GetFileName(), file.errorString()));
+            } else {
+                writeText(form->GetFileName(), text);
+            }
+            form->markSaved();
+        }
+    }
+    if (auto project = dynamic_cast<ProjectModule*>(module); project && project->builder())
+        writeText(project->GetFileName(), project->projectText());
+    return true;
+}
+
+bool Ide::saveModule(Module* module, const QString& newFileName)
+{
+    if (newFileName.isEmpty() || sameFile(newFileName, module->GetFileName()))
+        return writeModuleFiles(module);
+    // Save As: every file of the module takes the new base name.
+    const QString oldName = module->GetFileName();
+    const QString newBase = QFileInfo(newFileName).absolutePath() + QLatin1Char('/') + QFileInfo(newFileName).completeBaseName();
+    for (const auto& editor : module->editors()) {
+        const QFileInfo info(editor->GetFileName());
+        QString suffix = info.fileName().mid(QFileInfo(oldName).completeBaseName().size());
+        editor->SetFileName(newBase + suffix);
+        if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor))
+            buffer->SetModified(true);
+    }
+    module->setFileName(QFileInfo(newFileName).absoluteFilePath());
+    if (auto project = dynamic_cast<ProjectModule*>(module); project && !project->builder())
+        project->setProjectText(renameDelphiProject(project->projectText(), QFileInfo(newFileName).completeBaseName()));
+    writeModuleFiles(module);
+    // Projects holding the unit now list the new file.
+    for (const auto& other : m_modules)
+        if (auto project = std::dynamic_pointer_cast<ProjectModule>(other); project && project->holds(oldName)) {
+            project->removeUnit(oldName);
+            project->addUnit(module->GetFileName());
+        }
+    module->notifyRenamed(module->GetFileName());
+    m_edit->refreshTabs();
+    emit modulesChanged();
+    return true;
+}
+
+void Ide::reloadModule(Module* module)
+{
+    if (module->kind() == Module::Kind::TypeLib)
+        throw IdeError(QStringLiteral("A type library cannot be reloaded; close and reopen it"));
+    for (const auto& editor : module->editors()) {
+        if (!QFile::exists(editor->GetFileName()))
+            continue;
+        if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
+            const QString text = readText(buffer->GetFileName());
+            if (text != buffer->crlfText()) {
+                const int cursor = buffer->cursorPosition();
+                buffer->setText(text);
+                buffer->setCursorPosition(cursor);
+            }
+            buffer->SetModified(false);
+        } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
+            QFile file(form->GetFileName());
+            if (file.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = file.readAll();
+                form->setText(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : vcl::fromAnsi(bytes));
+                form->markSaved();
+                if (auto view = m_formViews.value(module))
+                    view->refresh();
+            }
+        }
+    }
+    if (auto project = dynamic_cast<ProjectModule*>(module)) {
+        if (project->builder())
+            project->setProjectText(readText(project->GetFileName()));
+        project->readUnits();
+    }
+    emit modulesChanged();
+}
+
+// ---------------------------------------------------------------- projects
+
+bool Ide::addToProject(ProjectModule* project, const QString& fileName)
+{
+    const QString file = QFileInfo(fileName).absoluteFilePath();
+    if (project->holds(file))
+        return false;
+    if (!notifyFile(fnAddedToProject, file))
+        return false;
+    project->addUnit(file);
+    emit modulesChanged();
+    return true;
+}
+
+bool Ide::removeFromProject(ProjectModule* project, const QString& fileName)
+{
+    if (!project->holds(fileName))
+        return false;
+    if (!notifyFile(fnRemovedFromProject, fileName))
+        return false;
+    project->removeUnit(fileName);
+    emit modulesChanged();
+    return true;
+}
+
+std::shared_ptr<Module> Ide::newUnit()
+{
+    auto project = activeProject();
+    const QString folder = project ? QFileInfo(project->GetFileName()).absolutePath() : QDir::currentPath();
+    int n = 1;
+    while (QFile::exists(QStringLiteral("%1/Unit%2%3").arg(folder).arg(n).arg(m_profile.unitExtension)) ||
+           moduleOfFile(QStringLiteral("%1/Unit%2%3").arg(folder).arg(n).arg(m_profile.unitExtension)))
+        ++n;
+    const QString name = QStringLiteral("Unit%1").arg(n);
+    const QString fileName = folder + QLatin1Char('/') + name + m_profile.unitExtension;
+    const QString text = m_profile.delphi
+                             ? QStringLiteral("unit %1;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n").arg(name)
+                             : QStringLiteral("//---------------------------------------------------------------------------\r\n"
+                                              "#pragma hdrstop\r\n\r\n#include \"%1.h\"\r\n").arg(name);
+    auto unit = std::make_shared<Module>(Module::Kind::Unit, fileName);
+    auto buffer = std::make_shared<SourceBuffer>(unit.get(), fileName, text);
+    buffer->SetModified(true);
+    unit->addEditor(buffer);
+    m_modules.append(unit);
+    notifyIdeFile(ofnFileOpened, fileName);
+    notifyFile(fnFileOpened, fileName);
+    if (project)
+        addToProject(project.get(), fileName);
+    emit modulesChanged();
+    showEditor(buffer.get());
+    return unit;
+}
+
+std::shared_ptr<Module> Ide::newProject()
+{
+    int n = 1;
+    const QString folder = QDir::currentPath();
+    const QString ext = m_profile.delphi ? QStringLiteral(".dpr") : QStringLiteral(".bpr");
+    while (QFile::exists(QStringLiteral("%1/Project%2%3").arg(folder).arg(n).arg(ext)))
+        ++n;
+    const QString name = QStringLiteral("Project%1").arg(n);
+    const QString fileName = folder + QLatin1Char('/') + name + ext;
+    if (m_profile.delphi) {
+        writeText(fileName, newDelphiProject(name, {}));
+    } else {
+        writeText(folder + QLatin1Char('/') + name + QStringLiteral(".cpp"),
+                  QStringLiteral("#include <vcl.h>\r\n#pragma hdrstop\r\n\r\nWINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)\r\n{\r\n"
+                                 "    Application->Initialize();\r\n    Application->Run();\r\n    return 0;\r\n}\r\n"));
+        writeText(fileName, newBuilderProject(name, {name + QStringLiteral(".cpp")}));
+    }
+    return openFile(fileName);
+}
+
+// ---------------------------------------------------------------- designer
+
+void Ide::setControlsLocked(bool locked)
+{
+    m_controlsLocked = locked;
+    for (auto& view : m_formViews)
+        if (view)
+            view->refresh();
+}
+
+void Ide::formChanged(FormEditor* form, bool)
+{
+    if (Module* module = form->module()) {
+        module->notifyModified();
+        module->notifyOld(ncFormModified);
+    }
+}
+
+void Ide::formSelected(FormEditor* form)
+{
+    if (Module* module = form->module())
+        module->notifyOld(ncFormSelected);
+}
+
+void Ide::setFailingEditor(const QString& fileName, int index)
+{
+    m_failingFile = fileName;
+    m_failingIndex = index;
+}
+
+bool Ide::editorFails(const Module* module, int index) const
+{
+    if (m_failingIndex < 0 || index != m_failingIndex)
+        return false;
+    const QString name = const_cast<Module*>(module)->GetFileName();
+    return sameFile(name, m_failingFile) || sameFile(QFileInfo(name).fileName(), m_failingFile);
+}
+
+// ---------------------------------------------------------------- notifications
+
+bool Ide::notifyFile(TFileNotification code, const QString& fileName)
+{
+    bool cancel = false;
+    const QList<TIAddInNotifier*> notifiers = m_addInNotifiers;
+    for (TIAddInNotifier* notifier : notifiers)
+        if (m_addInNotifiers.contains(notifier))
+            vcl::guarded(nullptr, [&] { notifier->FileNotification(code, fileName, cancel); });
+    if (code == fnFileOpening)
+        notifyIdeFile(ofnFileOpening, fileName);
+    return !cancel;
+}
+
+void Ide::notifyIdeFile(TOTAFileNotification code, const QString& fileName)
+{
+    const auto notifiers = m_ideNotifiers;
+    for (auto it = notifiers.begin(); it != notifiers.end(); ++it) {
+        if (!m_ideNotifiers.contains(it.key()))
+            continue;
+        bool cancel = false;
+        vcl::guarded(nullptr, [&] { it.value()->FileNotification(code, fileName, cancel); });
+    }
+}
+
+bool Ide::addAddInNotifier(TIAddInNotifier* notifier)
+{
+    if (!notifier || m_addInNotifiers.contains(notifier))
+        return false;
+    m_addInNotifiers.append(notifier);
+    return true;
+}
+
+bool Ide::removeAddInNotifier(TIAddInNotifier* notifier) { return m_addInNotifiers.removeAll(notifier) > 0; }
+
+int Ide::AddNotifier(const std::shared_ptr<IOTAIDENotifier>& Notifier)
+{
+    const int index = m_nextIndex++;
+    m_ideNotifiers.insert(index, Notifier);
+    return index;
+}
+
+void Ide::RemoveNotifier(int Index) { m_ideNotifiers.remove(Index); }
+
+int Ide::AddWizard(const std::shared_ptr<IOTAWizard>& Wizard)
+{
+    if (!Wizard)
+        return -1;
+    for (const auto& existing : m_wizards)
+        if (existing->GetIDString() == Wizard->GetIDString())
+            return -1;
+    const int index = m_nextIndex++;
+    m_wizards.insert(index, Wizard);
+    return index;
+}
+
+void Ide::RemoveWizard(int Index)
+{
+    // Released after it leaves the list: its destructor may call back into the IDE.
+    std::shared_ptr<IOTAWizard> wizard = m_wizards.take(Index);
+    wizard.reset();
+}
+
+// ---------------------------------------------------------------- services
+
+std::shared_ptr<IOTAModule> Ide::FindModule(const QString& FileName)
+{
+    for (const auto& module : m_modules)
+        if (sameFile(module->GetFileName(), FileName))
+            return module;
+    return nullptr;
+}
+
+bool Ide::CloseFile(const QString& FileName)
+{
+    auto module = moduleOfFile(FileName);
+    return module && closeModule(module.get(), false);
+}
+
+bool Ide::OpenFile(const QString& FileName)
+{
+    try {
+        return openFile(FileName) != nullptr;
+    } catch (const IdeError& e) {
+        vcl::prompts().messageBox(QString::fromUtf8(e.what()), m_profile.productIdentifier, vcl::MB_OK | vcl::MB_ICONSTOP);
+        return false;
+    }
+}
+
+bool Ide::ReloadFile(const QString& FileName)
+{
+    auto module = moduleOfFile(FileName);
+    if (!module)
+        return false;
+    reloadModule(module.get());
+    return true;
+}
+
+bool Ide::SaveFile(const QString& FileName)
+{
+    auto module = moduleOfFile(FileName);
+    if (!module)
+        return false;
+    try {
+        return saveModule(module.get());
+    } catch (const IdeError& e) {
+        vcl::prompts().messageBox(QString::fromUtf8(e.what()), m_profile.productIdentifier, vcl::MB_OK | vcl::MB_ICONSTOP);
+        return false;
+    }
+}
+
+std::shared_ptr<IOTAEditView> Ide::TopView()
+{
+    auto buffer = topBuffer();
+    return buffer ? buffer->GetTopView() : nullptr;
+}
+
+QMenuBar* Ide::GetMainMenu() { return m_main ? m_main->menuBar() : nullptr; }
+
+vcl::ActionList* Ide::GetActionList() { return m_main ? m_main->actionList() : nullptr; }
+
+vcl::ImageList* Ide::GetImageList() { return m_main ? m_main->imageList() : nullptr; }
+
+int Ide::AddMasked(const QPixmap& Image, unsigned MaskColor)
+{
+    vcl::ImageList* images = GetImageList();
+    return images ? images->AddMasked(Image, MaskColor) : -1;
+}
+
+vcl::ToolBar* Ide::ToolBar(const QString& Name)
+{
+    if (!m_main)
+        return nullptr;
+    for (auto* bar : m_main->findChildren<vcl::ToolBar*>())
+        if (bar->objectName().compare(Name, Qt::CaseInsensitive) == 0)
+            return bar;
+    return nullptr;
+}
+
+int Ide::AddKeyboardBinding(const std::shared_ptr<IOTAKeyboardBinding>& Binding)
+{
+    const int index = m_nextIndex++;
+    BindingEntry& entry = m_bindings[index];
+    entry.binding = Binding;
+    KeyBindingServices services(*this, entry.shortcuts);
+    vcl::guarded(nullptr, [&] { Binding->BindKeyboard(services); });
+    return index;
+}
+
+void Ide::RemoveKeyboardBinding(int Index)
+{
+    const BindingEntry entry = m_bindings.take(Index);
+    qDeleteAll(entry.shortcuts);
+}
+
+bool Ide::runMenuItem(const QString& name)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (action->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return action;
+            if (QMenu* menu = action->menu())
+                if (QAction* below = find(menu->actions()))
+                    return below;
+        }
+        return nullptr;
+    };
+    QAction* action = m_main ? find(m_main->menuBar()->actions()) : nullptr;
+    if (!action || !action->isEnabled())
+        return false;
+    if (auto* item = qobject_cast<vcl::MenuItem*>(action)) {
+        if (item->GetAction())
+            item->GetAction()->Update();
+        if (!item->isEnabled())
+            return false;
+    }
+    action->trigger();
+    return true;
+}
+
+int Ide::AddManager(const std::shared_ptr<IOTAToDoManager>& Manager)
+{
+    const int index = m_nextIndex++;
+    m_toDoManagers.insert(index, Manager);
+    UpdateList();
+    return index;
+}
+
+void Ide::RemoveManager(int Index)
+{
+    m_toDoManagers.remove(Index);
+    UpdateList();
+}
+
+void Ide::UpdateList()
+{
+    if (m_toDo)
+        m_toDo->refresh();
+}
+
+QList<std::shared_ptr<IOTAToDoItem>> Ide::toDoItems()
+{
+    QList<std::shared_ptr<IOTAToDoItem>> items;
+    const auto managers = m_toDoManagers;
+    for (const auto& manager : managers)
+        vcl::guarded(nullptr, [&] {
+            const int count = manager->GetItemCount();
+            for (int i = 0; i < count; ++i)
+                if (auto item = manager->GetItem(i))
+                    items.append(item);
+        });
+    return items;
+}
+
+} // namespace host

@@ -1,0 +1,105 @@
+// qvn-ide: a small IDE for Delphi 5 and C++Builder 5 projects that offers the
+// Open Tools API to its add-ins.
+#include "Addins.h"
+#include "Application.h"
+#include "EditWindow.h"
+#include "Ide.h"
+#include "MainWindow.h"
+#include "Profile.h"
+#include "Prompts.h"
+#include "Script.h"
+#include "Windows.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QScreen>
+#include <cstdio>
+
+namespace {
+
+// First-run layout: main window across the top, the Project Manager on the
+// left under it and the editor beside it, as the IDE arranges them.
+void placeWindows(host::Ide& ide)
+{
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1280, 1024);
+    const int top = screen.top() + 170;
+    if (ide.mainWindow()->pos() == QPoint(0, 0))
+        ide.mainWindow()->setGeometry(screen.left(), screen.top(), std::min(screen.width(), 1100), 130);
+    auto place = [&](QWidget* window, QRect rect) {
+        if (window->geometry().topLeft() == QPoint(0, 0))
+            window->setGeometry(rect);
+    };
+    place(ide.projectManager(), QRect(screen.left(), top, 300, std::min(560, screen.height() - top)));
+    place(ide.editWindow(), QRect(screen.left() + 310, top, std::min(760, screen.width() - 310), std::min(600, screen.height() - top)));
+    place(ide.toDoWindow(), QRect(screen.left() + 310, top + 300, 560, 220));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bool headless = false;
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--headless") == 0)
+            headless = true;
+    if (headless)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    else if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb"); // window placement and raising need X11
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qvn-ide"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("A Delphi 5 / C++Builder 5 IDE for Quorvane"));
+    parser.addHelpOption();
+    const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("delphi (default) or cbuilder"),
+                                           QStringLiteral("name"), QStringLiteral("delphi"));
+    const QCommandLineOption addinOption(QStringLiteral("addin"), QStringLiteral("Load this add-in library"), QStringLiteral("path"));
+    const QCommandLineOption scriptOption(QStringLiteral("script"), QStringLiteral("Run this JavaScript file, then exit"),
+                                          QStringLiteral("file"));
+    const QCommandLineOption headlessOption(QStringLiteral("headless"), QStringLiteral("No display (offscreen)"));
+    const QCommandLineOption failOption(QStringLiteral("fail-editor"),
+                                        QStringLiteral("Test switch: the module of FILE fails for editor INDEX "
+                                                       "as an access violation would"),
+                                        QStringLiteral("file:index"));
+    parser.addOptions({profileOption, addinOption, scriptOption, headlessOption, failOption});
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files or projects to open"));
+    parser.process(app);
+
+    const host::Profile profile = host::Profile::named(parser.value(profileOption));
+    if (profile.name.isEmpty()) {
+        std::fprintf(stderr, "qvn-ide: unknown profile '%s' (delphi or cbuilder)\n", qPrintable(parser.value(profileOption)));
+        return 2;
+    }
+    vcl::Application::instance();
+    std::shared_ptr<host::Ide> ide = host::Ide::create(profile);
+    if (parser.isSet(failOption)) {
+        const QString spec = parser.value(failOption);
+        const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
+        ide->setFailingEditor(spec.left(colon), spec.mid(colon + 1).toInt());
+    }
+    placeWindows(*ide);
+    ide->mainWindow()->show();
+    ide->projectManager()->show();
+
+    int code = 0;
+    auto start = [&] {
+        for (const QString& file : parser.positionalArguments())
+            vcl::guarded(nullptr, [&] { ide->openFile(file); });
+        for (const QString& addin : host::registeredAddins(*ide) + parser.values(addinOption))
+            host::loadAddin(*ide, addin);
+    };
+    if (parser.isSet(scriptOption)) {
+        // The script answers the prompts of start-up too.
+        code = host::runScript(*ide, parser.value(scriptOption), start);
+    } else {
+        start();
+        code = app.exec();
+    }
+    ide->shutdown();
+    ide.reset();
+    return code;
+}
