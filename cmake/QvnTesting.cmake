@@ -2,6 +2,7 @@ include(GoogleTest)
 
 # qvn_add_test(name LABEL unit|integration|e2e SOURCES ... [LIBS ...])
 # Every test process starts in a fresh temporary folder (see tests/support).
+# Suites named *InsideKeyring run only inside a keyring session (tests/support/Keyring.h).
 function(qvn_add_test name)
   cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
   if(NOT T_LABEL)
@@ -13,5 +14,6 @@ function(qvn_add_test name)
   target_link_libraries(${name} PRIVATE qvn_testsupport ${T_LIBS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-*InsideKeyring.*"
     PROPERTIES LABELS ${T_LABEL} TIMEOUT 300)
 endfunction()

@@ -1,66 +1,31 @@
 #include <libsecret/secret.h>
 
 #include "Credentials.h"
+#include "Keyring.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QFileInfo>
-#include <QProcess>
 
 namespace creds = win::credentials;
 
 namespace {
 
-// Set in the copy of this program that runs inside its own session bus and keyring.
-constexpr char InsideMarker[] = "QVN_TEST_INSIDE_KEYRING";
-
 const QString Database = "/srv/vss/Main/srcsafe.ini";
-
-// Runs one test of this program again under a fresh session bus whose secret
-// service holds an unlocked default keyring, with a fresh HOME.
-void runUnderKeyring(const QString& test)
-{
-    const std::string root = "keyring-" + test.toStdString();
-    auto folder = [&](const char* name) { return QString::fromStdString(qvntest::makeDir(root + name).string()); };
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", folder("/home"));
-    env.insert("XDG_DATA_HOME", folder("/data"));
-    env.insert("XDG_RUNTIME_DIR", folder("/run"));
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    env.insert(InsideMarker, "1");
-    QProcess session;
-    session.setProcessEnvironment(env);
-    session.setProcessChannelMode(QProcess::MergedChannels);
-    session.start("dbus-run-session",
-                  {"--", "sh", "-c",
-                   "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$1\"",
-                   QFileInfo("/proc/self/exe").symLinkTarget(), "--gtest_filter=" + test});
-    ASSERT_TRUE(session.waitForFinished(120000)) << "the keyring session did not end";
-    const QByteArray output = session.readAll();
-    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(session.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
-}
-
-#define INSIDE_KEYRING_ONLY()                                                                                \
-    if (!qEnvironmentVariableIsSet(InsideMarker))                                                            \
-    GTEST_SKIP() << "runs inside its own keyring session"
 
 TEST(CredentialsWithKeyring, SaveFindReplaceRemove)
 {
-    runUnderKeyring("KeyringInside.SaveFindReplaceRemove");
+    qvntest::runUnderKeyring("CredentialsInsideKeyring.SaveFindReplaceRemove");
 }
 
 TEST(CredentialsWithKeyring, LockedCollectionGivesNoAnswerAndNoPrompt)
 {
-    runUnderKeyring("KeyringInside.LockedCollectionGivesNoAnswerAndNoPrompt");
+    qvntest::runUnderKeyring("CredentialsInsideKeyring.LockedCollectionGivesNoAnswerAndNoPrompt");
 }
 
-TEST(KeyringInside, SaveFindReplaceRemove)
+TEST(CredentialsInsideKeyring, SaveFindReplaceRemove)
 {
-    INSIDE_KEYRING_ONLY();
+    QVN_INSIDE_KEYRING_ONLY();
     ASSERT_TRUE(creds::available());
     EXPECT_EQ(creds::lookup(Database, "Admin"), std::nullopt);
     EXPECT_FALSE(creds::remove(Database, "Admin"));
@@ -86,9 +51,9 @@ TEST(KeyringInside, SaveFindReplaceRemove)
     EXPECT_EQ(creds::lookup(Database, "Guest"), QString(""));
 }
 
-TEST(KeyringInside, LockedCollectionGivesNoAnswerAndNoPrompt)
+TEST(CredentialsInsideKeyring, LockedCollectionGivesNoAnswerAndNoPrompt)
 {
-    INSIDE_KEYRING_ONLY();
+    QVN_INSIDE_KEYRING_ONLY();
     ASSERT_TRUE(creds::store(Database, "Admin", "kept"));
 
     GError* error = nullptr;
