@@ -23,8 +23,10 @@ void destroy(Context& ctx);
 void dir(Context& ctx);
 void history(Context& ctx);
 void label(Context& ctx);
+void move(Context& ctx);
 void recover(Context& ctx);
 void remove(Context& ctx);
+void rename(Context& ctx);
 void status(Context& ctx);
 void workfold(Context& ctx);
 

@@ -1,4 +1,5 @@
-// SS.EXE's project and item commands: Create, CP, Workfold, Dir, History, Label, Status, Delete, Recover, Destroy.
+// SS.EXE's project and item commands: Create, CP, Workfold, Dir, History, Label, Status,
+// Rename, Move, Delete, Recover, Destroy.
 #include "CommandHandlers.h"
 
 #include <algorithm>
@@ -137,6 +138,26 @@ void status(Context& ctx)
     });
     if (!any)
         ctx.out.line("No checked out files found.");
+}
+
+void rename(Context& ctx)
+{
+    needItems(ctx, 2, 2);
+    vss::Item item = findItem(ctx, ctx.line.items[0]);
+    // The new name may be given as a full path in the same project.
+    const std::string& typed = ctx.line.items[1];
+    const std::string newName = typed.substr(typed.rfind('/') == std::string::npos ? 0 : typed.rfind('/') + 1);
+    ctx.out.line(ctx.db().rename(item, newName).spec);
+}
+
+void move(Context& ctx)
+{
+    needItems(ctx, 2, 2);
+    vss::Item project = findItem(ctx, ctx.line.items[0]);
+    vss::Item target = findItem(ctx, ctx.line.items[1]);
+    if (!project.isProject() || !target.isProject())
+        throw CommandError("Move works on projects: ss Move <project> <new parent project>");
+    ctx.out.line(ctx.db().move(project, target).spec);
 }
 
 void remove(Context& ctx)

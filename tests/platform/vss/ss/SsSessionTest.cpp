@@ -136,6 +136,31 @@ TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
     EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "both\n");
 }
 
+TEST_F(SsSession, RenameAndMove)
+{
+    ok({"Rename", "Notes.txt", "Readme.txt"});
+    ok({"Create", "$/Proj/Docs"});
+    ok({"Create", "$/Archive"});
+    ok({"Move", "$/Proj/Docs", "$/Archive"});
+    std::string tree = ok({"Dir", "$/", "-R"});
+    EXPECT_TRUE(contains(tree, "$/Proj:\nReadme.txt\nUnit1.pas\n")) << tree;
+    EXPECT_TRUE(contains(tree, "$/Archive:\n$Docs\n")) << tree;
+}
+
+TEST_F(SsSession, DeleteRecoverDestroy)
+{
+    ok({"Delete", "Notes.txt"});
+    EXPECT_FALSE(contains(ok({"Dir"}), "Notes.txt"));
+    ok({"Recover", "Notes.txt"});
+    EXPECT_TRUE(contains(ok({"Dir"}), "Notes.txt"));
+
+    // Destroy asks; -I- takes the answer No, -I-Y confirms.
+    EXPECT_TRUE(contains(ok({"Destroy", "Notes.txt", "-I-"}), "was not destroyed"));
+    ok({"Destroy", "Notes.txt", "-I-Y"});
+    EXPECT_EQ(ss({"Recover", "Notes.txt"}).exitCode, 100);
+    EXPECT_FALSE(contains(ok({"Dir"}), "Notes.txt"));
+}
+
 // A changed writeable local copy is never overwritten silently.
 TEST_F(SsSession, WriteableLocalCopyIsReplacedOnlyWhenAsked)
 {
