@@ -33,7 +33,7 @@ constexpr char StoreFileName[] = "srcsafe.db";
 constexpr char LogOnFailed[] = "Invalid SourceSafe user name or password";
 
 constexpr std::int32_t ReplaceMask = VSSFLAG_REPASK | VSSFLAG_REPREPLACE | VSSFLAG_REPSKIP | VSSFLAG_REPMERGE;
-constexpr std::int32_t TimeMask = VSSFLAG_TIMEMOD;  // 8 and 12 both carry this bit
+constexpr std::int32_t TimeMask = VSSFLAG_TIMEUPD; // TIMENOW, TIMEMOD or TIMEUPD
 constexpr std::int32_t DeleteMask = VSSFLAG_DELYES;
 constexpr std::int32_t BinaryMask = VSSFLAG_BINTEXT;
 constexpr std::int32_t UpdateMask = VSSFLAG_UPDUNCH;
@@ -53,6 +53,7 @@ CREATE TABLE IF NOT EXISTS versions(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
   user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
   label TEXT NOT NULL DEFAULT '', label_comment TEXT NOT NULL DEFAULT '', blob TEXT REFERENCES blobs(hash),
+  modtime INTEGER NOT NULL DEFAULT 0,
   UNIQUE(item, number));
 CREATE TABLE IF NOT EXISTS checkouts(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), user TEXT NOT NULL COLLATE NOCASE,
@@ -389,19 +390,20 @@ struct Database::Impl {
         return q.text(0);
     }
 
+    // ModTime: the local file's modification time for a new content (0: none).
     int addVersion(std::int64_t itemId, const std::string& action, const std::string& comment,
                    const std::optional<std::string>& blob, const std::string& label = {},
-                   const std::string& labelComment = {})
+                   const std::string& labelComment = {}, std::int64_t modTime = 0)
     {
         const int number = latestNumber(itemId) + 1;
-        auto q = db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
-                             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        auto q = db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
+                             "modtime, blob) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.bind(1, itemId).bind(2, number).bind(3, user).bind(4, now()).bind(5, action).bind(6, comment);
-        q.bind(7, label).bind(8, labelComment);
+        q.bind(7, label).bind(8, labelComment).bind(9, modTime);
         if (blob)
-            q.bind(9, *blob);
+            q.bind(10, *blob);
         else
-            q.bindNull(9);
+            q.bindNull(10);
         q.run();
         return number;
     }
@@ -429,13 +431,14 @@ struct Database::Impl {
             return raw;
         auto q = db->prepare("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
         q.bind(1, file.id).bind(2, number);
+        const auto times = contentTimes(file.id, number);
         KeywordContext context;
         context.archive = file.spec;
         context.revision = std::to_string(number);
         if (q.step()) {
             context.author = q.text(0);
             context.date = formatTime(q.int64(1), "%d.%m.%y %H:%M");
-            context.modtime = context.date;
+            context.modtime = formatTime(times.modified, "%d.%m.%y %H:%M");
             context.justDate = formatTime(q.int64(1), "%d.%m.%y");
             context.history = "Version " + context.revision + " " + context.date + " " + context.author +
                               (q.text(2).empty() ? "" : " " + q.text(2));
@@ -443,11 +446,24 @@ struct Database::Impl {
         return bytesOf(expandKeywords(textOf(raw), context));
     }
 
-    std::int64_t versionTime(std::int64_t itemId, int number) const
+    // When the content of version Number was checked in and when its file was
+    // last modified (the check-in time when that is not known); labels carry
+    // the content of the version before them.
+    struct ContentTimes {
+        std::int64_t checkedIn = 0;
+        std::int64_t modified = 0;
+    };
+    ContentTimes contentTimes(std::int64_t itemId, int number) const
     {
-        auto q = db->prepare("SELECT time FROM versions WHERE item = ? AND number = ?");
+        auto q = db->prepare("SELECT time, modtime FROM versions WHERE item = ? AND number <= ? AND label = '' "
+                             "ORDER BY number DESC LIMIT 1");
         q.bind(1, itemId).bind(2, number);
-        return q.step() ? q.int64(0) : 0;
+        ContentTimes times;
+        if (q.step()) {
+            times.checkedIn = q.int64(0);
+            times.modified = q.int64(1) > 0 ? q.int64(1) : times.checkedIn;
+        }
+        return times;
     }
 
     // ----- check-outs -----
@@ -518,10 +534,16 @@ struct Database::Impl {
         }
     }
 
+    // Writes a fetched version with the time stamp the flags ask for.
     void writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
-                    std::int64_t checkinTime)
+                    std::int64_t itemId, int number)
     {
-        const std::int64_t time = (flags & TimeMask) ? checkinTime : 0;
+        const auto times = contentTimes(itemId, number);
+        std::int64_t time = 0;
+        if ((flags & TimeMask) == VSSFLAG_TIMEMOD)
+            time = times.modified;
+        else if ((flags & TimeMask) == VSSFLAG_TIMEUPD)
+            time = times.checkedIn;
         writeFileAtomic(local, content, readOnly, time);
     }
 
@@ -537,7 +559,7 @@ struct Database::Impl {
             return;
         if (merged)
             content = *merged;
-        writeLocal(local, content, !(flags & VSSFLAG_USERRONO), flags, versionTime(file.id, number));
+        writeLocal(local, content, !(flags & VSSFLAG_USERRONO), flags, file.id, number);
     }
 
     void getProject(const Item& project, const std::string& folder, std::int32_t flags)
@@ -593,6 +615,26 @@ struct Database::Impl {
     {
         if (child(project, name, false))
             throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(project.spec, name) + " already exists");
+    }
+
+    // A new file in Parent with its first version; inside the caller's transaction.
+    Item insertFile(const Item& parent, const std::string& name, const Bytes& content, bool binary,
+                    const std::string& comment, std::int64_t modTime)
+    {
+        checkName(name);
+        if (!parent.isProject() || parent.deleted)
+            throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
+        requireLiveNameFree(parent, name);
+        Item file;
+        file.id = insertItem(ItemType::File, binary);
+        file.link = insertLink(parent.id, file.id, name, 0);
+        file.parentId = parent.id;
+        file.name = name;
+        file.spec = childSpec(parent.spec, name);
+        file.binary = binary;
+        addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content)), {}, {}, modTime);
+        addVersion(parent.id, "Added " + name, comment, std::nullopt);
+        return file;
     }
 
     std::int64_t insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned)
@@ -945,21 +987,9 @@ Item Database::addFileContent(const Item& project, const std::string& name, cons
 {
     return guarded([&]() -> Item {
         d->requireUser();
-        checkName(name);
         const Item parent = d->refresh(project);
-        if (!parent.isProject() || parent.deleted)
-            throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
         sqlite::Transaction tx(*d->db);
-        d->requireLiveNameFree(parent, name);
-        Item file;
-        file.id = d->insertItem(ItemType::File, binary);
-        file.link = d->insertLink(parent.id, file.id, name, 0);
-        file.parentId = parent.id;
-        file.name = name;
-        file.spec = childSpec(parent.spec, name);
-        file.binary = binary;
-        d->addVersion(file.id, "Created", comment, d->storeBlob(d->storedForm(file, content)));
-        d->addVersion(parent.id, "Added " + name, comment, std::nullopt);
+        const Item file = d->insertFile(parent, name, content, binary, comment, 0);
         tx.commit();
         return file;
     });
@@ -969,25 +999,30 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
                        std::int32_t flags)
 {
     return guarded([&]() -> Item {
+        d->requireUser();
         const Bytes content = readFile(localPath);
         bool binary = isBinaryContent(content);
         if ((flags & BinaryMask) == VSSFLAG_BINBINARY)
             binary = true;
         else if ((flags & BinaryMask) == VSSFLAG_BINTEXT)
             binary = false;
-        Item file = addFileContent(project, fileNameOf(localPath), content, binary, comment);
-        if (flags & VSSFLAG_KEEPYES) {
-            sqlite::Transaction tx(*d->db);
+        const Item parent = d->refresh(project);
+        const bool keep = flags & VSSFLAG_KEEPYES;
+        sqlite::Transaction tx(*d->db);
+        const Item file = d->insertFile(parent, fileNameOf(localPath), content, binary, comment,
+                                        modificationTime(localPath));
+        if (keep)
             d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
                            "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
                 .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
                 .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
-            tx.commit();
-        } else if ((flags & DeleteMask) == VSSFLAG_DELYES) {
+        tx.commit();
+        if (keep)
+            return file;
+        if ((flags & DeleteMask) == VSSFLAG_DELYES)
             ::unlink(localPath.c_str());
-        } else {
+        else
             setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
-        }
         return file;
     });
 }
@@ -1146,7 +1181,7 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
         tx.commit();
         if (write) {
             try {
-                d->writeLocal(localPath, content, false, flags, d->versionTime(fresh.id, version));
+                d->writeLocal(localPath, content, false, flags, fresh.id, version);
             } catch (const VSSError&) {
                 // No check-out without its local copy.
                 sqlite::Transaction undo(*d->db);
@@ -1214,7 +1249,8 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
                 setReadOnly(local, readOnly);
             return CheckinResult::Unchanged;
         }
-        const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment, d->storeBlob(stored));
+        const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment,
+                                         d->storeBlob(stored), {}, {}, modificationTime(local));
         if (keep)
             d->db->prepare("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
                 .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
@@ -1258,7 +1294,7 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
             return;
         const bool readOnly = !(flags & VSSFLAG_USERRONO);
         if (readFile(local) != content)
-            d->writeLocal(local, content, readOnly, flags, d->versionTime(fresh.id, number));
+            d->writeLocal(local, content, readOnly, flags, fresh.id, number);
         else
             setReadOnly(local, readOnly);
     });

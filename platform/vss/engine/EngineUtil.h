@@ -16,6 +16,7 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix);
 bool fileExists(const std::string& path);
 // Writeable means any write permission bit (never access(): tests run as root).
 bool isWriteable(const std::string& path);
+std::int64_t modificationTime(const std::string& path); // seconds since 1970; 0 when unknown
 Bytes readFile(const std::string& path); // throws VSSError
 // Writes through a temporary file in the same folder and renames it into
 // place, so a crash leaves the old file or the new one. Time 0 keeps "now".

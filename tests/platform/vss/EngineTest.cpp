@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -471,4 +473,30 @@ TEST(VssStore, DamagedStoresGiveSourceSafeErrors)
     EXPECT_EQ(codeOf([&] { vss::Database again(ini); }), VSS_E_DATABASE);
     fs::remove(file);
     EXPECT_EQ(codeOf([&] { vss::Database again(ini); }), VSS_E_DATABASE);
+}
+
+TEST(VssFileTimes, FetchedFilesGetTheTimeTheFlagsAskFor)
+{
+    const std::string ini = newDatabase("times");
+    auto db = logOn(ini);
+    const std::string local = qvntest::makeDir("times-work").string() + "/f.txt";
+    writeText(local, "one\n");
+    constexpr std::int64_t Modified = 978307200; // 2001-01-01
+    fs::last_write_time(local, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(Modified)));
+    const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
+    const vss::Item file = db->addFile(db->item("$/", false), local, "", VSSFLAG_USERROYES);
+    db->label(file, "L", "");
+    const auto mtime = [](const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return static_cast<std::int64_t>(info.st_mtime);
+    };
+    const std::string got = qvntest::makeDir("times-get").string() + "/f.txt";
+    db->get(file, got, VSSFLAG_TIMEMOD | VSSFLAG_REPREPLACE);
+    EXPECT_EQ(mtime(got), Modified);
+    db->get(file, got, VSSFLAG_TIMEUPD | VSSFLAG_REPREPLACE);
+    EXPECT_GE(mtime(got), before);
+    EXPECT_NE(mtime(got), Modified);
+    db->get(file, got, VSSFLAG_TIMENOW | VSSFLAG_REPREPLACE);
+    EXPECT_GE(mtime(got), before);
 }
