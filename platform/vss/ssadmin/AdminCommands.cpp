@@ -5,6 +5,8 @@
 #include "Session.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,12 +98,32 @@ void printSummary(vss::Database& db)
     std::printf("KEYWORD_MASKS: %s\n", masks.c_str());
 }
 
-int openWindow(vss::Database& db)
+// The window asks for the Admin password itself: started from the IDE, the
+// program has no console to ask on.
+int openWindow(vss::Database& db, const std::string& password)
 {
     int argc = 1;
     char name[] = "ssadmin";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
+    std::string typed = password;
+    for (;;) {
+        try {
+            db.logOn("Admin", typed);
+            break;
+        } catch (const VSSError& e) {
+            if (e.Code() != VSS_E_LOGON_FAILED && e.Code() != VSS_E_PASSWORD_TOO_LONG)
+                throw;
+            bool ok = false;
+            const QString answer = QInputDialog::getText(
+                nullptr, "SourceSafe Administrator",
+                QString("Password of Admin for %1:").arg(QString::fromStdString(db.folder())),
+                QLineEdit::Password, {}, &ok);
+            if (!ok)
+                return kExitError;
+            typed = answer.toStdString();
+        }
+    }
     AdminWindow window(db);
     window.show();
     return app.exec() == 0 ? kExitSuccess : kExitError;
@@ -114,12 +136,13 @@ int administer(const std::string& folder, const std::vector<std::string>& args)
         throw AdminError(folder.empty() ? std::string("No SourceSafe database found; use -s\"FOLDER\"")
                                         : "No SourceSafe database (SrcSafe.ini) in " + folder);
     vss::Database db(ini);
-    const char* password = std::getenv("SSPWD");
-    ss::logOn(db, "Admin", password ? password : "");
+    const char* envPassword = std::getenv("SSPWD");
+    const std::string password = envPassword ? envPassword : "";
+    if (args.empty() && displayAvailable())
+        return openWindow(db, password);
+    ss::logOn(db, "Admin", password);
 
     if (args.empty()) {
-        if (displayAvailable())
-            return openWindow(db);
         printSummary(db);
         return kExitSuccess;
     }
