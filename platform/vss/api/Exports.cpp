@@ -110,9 +110,10 @@ __attribute__((visibility("default"))) int DllGetClassObject(const GUID* clsid, 
 // Writes SourceSafe's "SCCServerPath" to Folder/SSSCC.DLL.
 __attribute__((visibility("default"))) int InstallProgramFolder(const char* folder)
 {
-    if (!folder || !*folder)
+    char real[PATH_MAX];
+    if (!folder || !*folder || !::realpath(folder, real))
         return 1;
-    std::string path = folder;
+    std::string path = real;
     if (path.back() != '/')
         path += '/';
     try {
