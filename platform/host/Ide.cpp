@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QShortcut>
+#include <utility>
 
 namespace host {
 
@@ -208,9 +209,7 @@ void Ide::shutdown()
         return;
     m_shutDown = true;
     // Add-ins first, while everything they hooked still exists.
-    for (TWizardTerminateProc terminate : m_terminateProcs)
-        vcl::guarded(nullptr, [&] { terminate(); });
-    m_terminateProcs.clear();
+    terminateAddins();
     m_wizards.clear();
     for (const auto& module : m_modules)
         module->notifyDestroyed();
@@ -233,6 +232,13 @@ void Ide::shutdown()
     m_edit = nullptr;
     m_main = nullptr;
     m_modules.clear();
+}
+
+void Ide::terminateAddins()
+{
+    const QList<TWizardTerminateProc> procs = std::exchange(m_terminateProcs, {});
+    for (TWizardTerminateProc terminate : procs)
+        vcl::guarded(nullptr, [&] { terminate(); });
 }
 
 // ---------------------------------------------------------------- opening

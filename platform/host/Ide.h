@@ -53,6 +53,8 @@ public:
     // Calls the add-ins' terminate procedures, releases wizards and
     // notifiers and clears the globals. Called once, when the IDE closes.
     void shutdown();
+    // Calls the add-ins' terminate procedures (once; shutdown starts with it).
+    void terminateAddins();
 
     const Profile& profile() const { return m_profile; }
     MainWindow* mainWindow() const { return m_main; }

@@ -90,12 +90,20 @@ QList<Entry> usesEntries(const QString& s, const UsesClause& clause)
             }
         }
         if (pos == clause.end || s[pos] == QLatin1Char(',')) {
-            const QString text = s.mid(start, pos - start);
-            const QRegularExpressionMatch m = entryPattern.match(text);
-            qsizetype lead = 0;
-            while (lead < text.size() && text[lead].isSpace())
-                ++lead;
-            Entry entry{start + lead, pos, {}, false};
+            // Blanks and comments before the unit's name are not part of it.
+            qsizetype lead = start;
+            while (lead < pos) {
+                if (s[lead].isSpace()) {
+                    ++lead;
+                    continue;
+                }
+                const qsizetype skipped = skipNonCode(s, lead);
+                if (skipped == lead || s[lead] == QLatin1Char('\''))
+                    break;
+                lead = skipped;
+            }
+            const QRegularExpressionMatch m = entryPattern.match(s.mid(lead, pos - lead));
+            Entry entry{lead, pos, {}, false};
             if (m.hasMatch()) {
                 entry.unit = {m.captured(1), m.captured(2), m.captured(3)};
                 entry.hasPath = m.capturedLength(2) > 0;

@@ -1,0 +1,304 @@
+#include "HostFixture.h"
+
+#include "Addins.h"
+#include "ComCtrls.h"
+#include "Component.h"
+#include "EditWindow.h"
+#include "FormStreams.h"
+#include "MainWindow.h"
+#include "Menus.h"
+#include "Prompts.h"
+#include "Windows.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QMenuBar>
+
+using namespace host;
+
+namespace {
+
+std::shared_ptr<IOTAModuleServices> moduleServices() { return Supports<IOTAModuleServices>(BorlandIDEServices); }
+
+class RecordingModuleNotifier : public TIModuleNotifier {
+public:
+    QList<int> codes;
+    void Notify(TNotifyCode code) override { codes.append(code); }
+    void ComponentRenamed(const QString&, const QString&, const QString&) override {}
+};
+
+class RenameNotifier : public TNotifierObject, public IOTAModuleNotifier {
+public:
+    QStringList renames;
+    int destroyed = 0;
+    bool CheckOverwrite() override { return true; }
+    void ModuleRenamed(const QString& newName) override { renames.append(newName); }
+    void Destroyed() override { ++destroyed; }
+};
+
+} // namespace
+
+TEST_F(HostFixture, ProjectModulesEditorsAndOwnersThroughTheOpenToolsApi)
+{
+    m_ide->openFile(path("Project1.dpr"));
+    m_ide->openFile(path("Unit1.pas"));
+    auto services = moduleServices();
+    ASSERT_EQ(services->GetModuleCount(), 2);
+
+    auto project = Supports<IOTAProject>(services->FindModule(path("PROJECT1.DPR"))); // letter case does not matter
+    ASSERT_TRUE(project);
+    ASSERT_EQ(project->GetModuleCount(), 2);
+    EXPECT_EQ(project->GetModule(0)->GetFileName(), path("Unit1.pas"));
+    EXPECT_EQ(project->GetModule(0)->GetFormName(), QStringLiteral("Form1"));
+
+    auto unit = services->FindModule(path("Unit1.pas"));
+    ASSERT_EQ(unit->GetModuleFileCount(), 2);
+    EXPECT_TRUE(Supports<IOTASourceEditor>(unit->GetModuleFileEditor(0)));
+    auto form = Supports<IOTAFormEditor>(unit->GetModuleFileEditor(1));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->GetFileName(), path("Unit1.dfm"));
+    ASSERT_EQ(unit->GetOwnerCount(), 1);
+    EXPECT_EQ(unit->GetOwner(0)->GetFileName(), path("Project1.dpr"));
+    EXPECT_EQ(services->CurrentModule(), unit);
+    EXPECT_EQ(ToolServices->GetCurrentFile(), path("Unit1.pas"));
+
+    auto designerForm = form->GetRootComponent()->GetDesigner()->GetForm();
+    EXPECT_EQ(designerForm->GetLeft(), 192);
+    EXPECT_EQ(designerForm->GetTop(), 107);
+
+    // The form writes itself as a binary form resource.
+    QBuffer stream;
+    stream.open(QIODevice::WriteOnly);
+    dynamic_cast<INTAFormEditor&>(*form).WriteFormResource(stream);
+    EXPECT_TRUE(vcl::isBinaryForm(stream.data()));
+    EXPECT_TRUE(vcl::ObjectResourceToText(stream.data()).contains(QStringLiteral("Caption = 'Form1'")));
+}
+
+TEST_F(HostFixture, EditorIndexCanBeMadeToFailAsAnAccessViolation)
+{
+    m_ide->setFailingEditor(QStringLiteral("Unit1.pas"), 0);
+    m_ide->openFile(path("Unit1.pas"));
+    auto unit = moduleServices()->FindModule(path("Unit1.pas"));
+    EXPECT_THROW(unit->GetModuleFileEditor(0), EAccessViolation);
+    EXPECT_TRUE(unit->GetModuleFileEditor(1));
+}
+
+TEST_F(HostFixture, UndoableWriterReplacesTheSelectionInOneUndoStep)
+{
+    m_ide->openFile(path("Unit1.pas"));
+    auto buffer = Supports<IOTAEditorServices>(BorlandIDEServices)->TopBuffer();
+    ASSERT_TRUE(buffer);
+    auto view = buffer->GetTopView();
+    ASSERT_TRUE(view);
+    // Offsets count the buffer's CR LF line breaks.
+    EXPECT_EQ(view->CharPosToPos({0, 3}), 15);
+    EXPECT_EQ(view->PosToCharPos(15), (TOTACharPos{0, 3}));
+
+    const int from = view->CharPosToPos({0, 5}); // "implementation"
+    const int to = view->CharPosToPos({14, 5});
+    {
+        auto writer = buffer->CreateUndoableWriter();
+        writer->CopyTo(from);
+        writer->DeleteTo(to);
+        writer->Insert(QStringLiteral("{ $Revision: $ }\r\nimplementation"));
+    }
+    auto reader = buffer->CreateReader();
+    QString all;
+    QString chunk;
+    for (int pos = 0; reader->GetText(pos, chunk, 8) > 0; pos += 8)
+        all += chunk;
+    EXPECT_EQ(all, QStringLiteral("unit Unit1;\r\n\r\ninterface\r\n\r\n{ $Revision: $ }\r\nimplementation\r\n\r\nend.\r\n"));
+    EXPECT_TRUE(buffer->GetModified());
+    m_ide->editWindow()->undo();
+    EXPECT_EQ(m_ide->topBuffer()->crlfText(), read("Unit1.pas"));
+}
+
+TEST_F(HostFixture, ReadOnlyBufferIgnoresTypingAndKeepsTheSelection)
+{
+    m_ide->openFile(path("Unit2.pas"));
+    auto buffer = m_ide->topBuffer();
+    buffer->SetIsReadOnly(true);
+    EditControl* control = m_ide->editWindow()->control();
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(control, &key);
+    EXPECT_EQ(buffer->crlfText(), read("Unit2.pas"));
+
+    buffer->SetBlockStart({0, 1});
+    buffer->SetBlockAfter({4, 1});
+    buffer->SetBlockVisible(true);
+    EXPECT_EQ(control->textCursor().selectedText(), QStringLiteral("unit"));
+    EXPECT_EQ(buffer->GetBlockAfter(), (TOTACharPos{4, 1}));
+
+    buffer->SetIsReadOnly(false);
+    QCoreApplication::sendEvent(control, &key);
+    EXPECT_TRUE(buffer->plainText().startsWith(QStringLiteral("x Unit2;")));
+}
+
+TEST_F(HostFixture, IncrementalSearchUsesTheSimplePanel)
+{
+    m_ide->openFile(path("Unit1.pas"));
+    EditWindow* window = m_ide->editWindow();
+    window->startIncrementalSearch();
+    for (const char* c : {"i", "m", "p"}) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString::fromLatin1(c));
+        QCoreApplication::sendEvent(window->control(), &key);
+    }
+    EXPECT_TRUE(window->statusBar()->SimplePanel());
+    EXPECT_EQ(window->statusBar()->SimpleText(), QStringLiteral("Searching for: imp"));
+    EXPECT_EQ(window->control()->textCursor().selectedText(), QStringLiteral("imp"));
+    EXPECT_EQ(m_ide->topBuffer()->crlfText(), read("Unit1.pas")); // nothing typed into the text
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->control(), &escape);
+    EXPECT_FALSE(window->statusBar()->SimplePanel());
+}
+
+TEST_F(HostFixture, FormNotificationsAndLockControls)
+{
+    m_ide->openFile(path("Unit1.pas"));
+    auto moduleInterface = ToolServices->GetModuleInterface(path("Unit1.pas"));
+    ASSERT_TRUE(moduleInterface);
+    EXPECT_EQ(moduleInterface->GetEditorInterface()->FileName(), path("Unit1.pas"));
+    RecordingModuleNotifier notifier;
+    ASSERT_TRUE(moduleInterface->AddNotifier(&notifier));
+
+    m_ide->openFile(path("Unit1.dfm")); // the designer comes to the front: selected
+    auto* view = m_ide->findChild<FormView*>();
+    ASSERT_EQ(view, nullptr); // views are windows of their own, not children of the IDE
+    FormView* formView = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<FormView*>(w))
+            formView = v;
+    ASSERT_NE(formView, nullptr);
+    formView->moveForm(200, 110);
+    auto form = moduleServices()->FindModule(path("Unit1.pas"))->GetModuleFileEditor(1);
+    EXPECT_EQ(Supports<IOTAFormEditor>(form)->GetRootComponent()->GetDesigner()->GetForm()->GetLeft(), 200);
+
+    // Edit > Lock Controls: the item's own handler toggles the lock; a locked form does not move.
+    auto* item = qobject_cast<vcl::MenuItem*>(vcl::findComponent(m_ide->mainWindow(), QStringLiteral("EditLockControlsItem")));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->GetAction(), nullptr);
+    item->Click();
+    item->GetAction()->Update();
+    EXPECT_TRUE(item->GetAction()->isChecked());
+    formView->moveForm(300, 300);
+    EXPECT_EQ(Supports<IOTAFormEditor>(form)->GetRootComponent()->GetDesigner()->GetForm()->GetLeft(), 200);
+
+    m_ide->closeModule(m_ide->moduleOfFile(path("Unit1.pas")).get(), true);
+    EXPECT_EQ(notifier.codes, (QList<int>{ncFormSelected, ncFormModified, ncModuleDeleted}));
+}
+
+TEST_F(HostFixture, SaveAsRenamesTheProjectAndTellsItsNotifiers)
+{
+    m_ide->openFile(path("Project1.dpr"));
+    auto project = moduleServices()->FindModule(path("Project1.dpr"));
+    auto notifier = std::make_shared<RenameNotifier>();
+    const int index = project->AddNotifier(notifier);
+    ASSERT_TRUE(m_ide->saveModule(m_ide->activeProject().get(), path("Renamed.dpr")));
+    EXPECT_EQ(notifier->renames, QStringList{path("Renamed.dpr")});
+    EXPECT_EQ(project->GetFileName(), path("Renamed.dpr"));
+    EXPECT_TRUE(read("Renamed.dpr").startsWith(QStringLiteral("program Renamed;")));
+    project->RemoveNotifier(index);
+    m_ide->closeModule(m_ide->activeProject().get(), true);
+    EXPECT_EQ(notifier->destroyed, 0); // removed before the close
+}
+
+TEST_F(HostFixture, SourcesAreWrittenAsWindows1252AndReadOnlyFilesAreRefused)
+{
+    m_ide->openFile(path("Unit2.pas"));
+    auto buffer = m_ide->topBuffer();
+    buffer->setText(QStringLiteral("unit Unit2; { caf\u00e9 \u20ac }\r\n"));
+    ASSERT_TRUE(m_ide->SaveFile(path("Unit2.pas")));
+    QFile file(path("Unit2.pas"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("unit Unit2; { caf\xE9 \x80 }\r\n"));
+    file.close();
+
+    QFile::setPermissions(path("Unit2.pas"), QFileDevice::ReadOwner);
+    buffer->setText(QStringLiteral("changed"));
+    auto prompts = std::make_shared<vcl::ScriptedPrompts>();
+    prompts->expectMessageBox(QStringLiteral("Cannot create file"), vcl::IDOK);
+    vcl::ScopedPrompts scoped(prompts);
+    EXPECT_FALSE(m_ide->SaveFile(path("Unit2.pas")));
+    EXPECT_TRUE(prompts->failures().isEmpty());
+    EXPECT_EQ(read("Unit2.pas"), QStringLiteral("unit Unit2; { caf\u00e9 \u20ac }\r\n"));
+}
+
+TEST_F(HostFixture, TestAddinIsEnteredHooksTheIdeAndIsShutDownCleanly)
+{
+    const QString log = path("addin.log");
+    qputenv("QVN_TEST_ADDIN_LOG", log.toLocal8Bit());
+    ASSERT_TRUE(loadAddin(*m_ide, QStringLiteral(QVN_TEST_ADDIN)));
+    EXPECT_EQ(m_ide->wizardCount(), 1);
+
+    // Its menu sits right after Tools.
+    QStringList names;
+    for (QAction* action : m_ide->mainWindow()->menuBar()->actions())
+        names.append(action->objectName());
+    ASSERT_GE(names.indexOf(QStringLiteral("ToolsMenu")), 0);
+    EXPECT_EQ(names.value(names.indexOf(QStringLiteral("ToolsMenu")) + 1), QStringLiteral("TestAddinMenu"));
+
+    m_ide->openFile(path("Project1.dpr"));
+    auto project = m_ide->activeProject();
+    write(QStringLiteral("Refused.pas"), QStringLiteral("unit Refused;\r\nend.\r\n"));
+    write(QStringLiteral("Unit3.pas"), QStringLiteral("unit Unit3;\r\nend.\r\n"));
+    EXPECT_FALSE(m_ide->addToProject(project.get(), path("Refused.pas"))); // the add-in cancels it
+    EXPECT_TRUE(m_ide->addToProject(project.get(), path("Unit3.pas")));
+    EXPECT_TRUE(m_ide->removeFromProject(project.get(), path("Unit2.pas")));
+    EXPECT_TRUE(m_ide->runMenuItem(QStringLiteral("TestAddinRunItem")));
+
+    // The Project Manager's popup: the IDE's entries, then the add-in's.
+    auto* popup = qobject_cast<vcl::PopupMenu*>(vcl::findComponent(m_ide->projectManager(), QStringLiteral("PopupMenu1")));
+    ASSERT_NE(popup, nullptr);
+    auto popupNames = [popup] {
+        emit popup->aboutToShow();
+        QStringList list;
+        for (int i = 0; i < popup->Items()->Count(); ++i)
+            list.append(popup->Items()->Items(i)->objectName());
+        return list;
+    };
+    EXPECT_EQ(popupNames().last(), QStringLiteral("TestAddinPMItem"));
+    EXPECT_EQ(popupNames().count(QStringLiteral("TestAddinPMItem")), 1); // rebuilt at every opening
+
+    m_ide->terminateAddins();
+    EXPECT_FALSE(popupNames().contains(QStringLiteral("TestAddinPMItem")));
+    EXPECT_FALSE(popupNames().isEmpty());
+    EXPECT_EQ(m_ide->wizardCount(), 0);
+    names.clear();
+    for (QAction* action : m_ide->mainWindow()->menuBar()->actions())
+        names.append(action->objectName());
+    EXPECT_FALSE(names.contains(QStringLiteral("TestAddinMenu")));
+
+    QStringList lines = read(QStringLiteral("addin.log")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected{
+        "entered",
+        "product Delphi key Software\\Borland\\Delphi\\5.0",
+        "addin 0 Project1.dpr",   // opening
+        "ide 0 Project1.dpr",
+        "ide 1 Project1.dpr",     // opened
+        "addin 4 Project1.dpr",   // project opened
+        "addin 6 Refused.pas",    // added, cancelled
+        "addin 6 Unit3.pas",
+        "addin 7 Unit2.pas",      // removed
+        "menu item run",
+        "terminate",
+        "wizard destroyed",
+    };
+    EXPECT_EQ(lines, expected);
+    qunsetenv("QVN_TEST_ADDIN_LOG");
+}
+
+TEST_F(HostFixture, FailingAddinIsReportedAndTheIdeGoesOn)
+{
+    auto prompts = std::make_shared<vcl::ScriptedPrompts>();
+    prompts->expectMessageBox(QStringLiteral("Can't load package .*missing\\.so"), vcl::IDOK);
+    prompts->expectMessageBox(QStringLiteral("failed to start.\n.*told to fail"), vcl::IDOK);
+    vcl::ScopedPrompts scoped(prompts);
+    EXPECT_FALSE(loadAddin(*m_ide, path("missing.so")));
+    qputenv("QVN_TEST_ADDIN_FAIL", "1");
+    EXPECT_FALSE(loadAddin(*m_ide, QStringLiteral(QVN_TEST_ADDIN)));
+    qunsetenv("QVN_TEST_ADDIN_FAIL");
+    EXPECT_TRUE(prompts->failures().isEmpty()) << prompts->failures().join('\n').toStdString();
+    EXPECT_EQ(m_ide->wizardCount(), 0);
+    EXPECT_TRUE(m_ide->openFile(path("Unit1.pas")));
+}
