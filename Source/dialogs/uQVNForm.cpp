@@ -1,0 +1,199 @@
+#include "uQVNForm.h"
+
+#include "uQVNRegistry.h"
+#include "uQVNUtils.h"
+
+#include "Menus.h"
+
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFont>
+#include <QVariant>
+
+namespace {
+const char* const HelpContextProperty = "helpContext";
+} // namespace
+
+TQVNForm::TQVNForm(QWidget* Owner)
+    : QDialog(Owner)
+    , FRegWindow(QVNRegFactory->CreateRegWindow())
+{
+    setWindowTitle(QStringLiteral("Quorvane"));
+    QFont designed(QStringLiteral("MS Sans Serif"));
+    designed.setPixelSize(11);
+    setFont(designed);
+
+    pmWhatsThis = new vcl::PopupMenu(this);
+    pmWhatsThis->setObjectName(QStringLiteral("pmWhatsThis"));
+    pmWhatsThis->AutoPopup = false;
+    WhatsThis1 = new vcl::MenuItem(pmWhatsThis);
+    WhatsThis1->setObjectName(QStringLiteral("WhatsThis1"));
+    WhatsThis1->SetCaption(QStringLiteral("What's This?"));
+    WhatsThis1->OnClick = [this](QObject* Sender) { WhatsThis1Click(Sender); };
+    pmWhatsThis->Items()->Add(WhatsThis1);
+    ApplyWindowFlags();
+}
+
+TQVNForm::~TQVNForm() = default;
+
+void TQVNForm::operator delete(TQVNForm* Form, std::destroying_delete_t)
+{
+    Form->BeforeDestruction();
+    Form->~TQVNForm();
+    ::operator delete(Form);
+}
+
+void TQVNForm::AfterConstruction()
+{
+    if (!IsSizeable())
+        setFixedSize(size());
+    LoadPlacement();
+    FConstructed = true;
+    // Context-menu requests start at the control under the mouse; the form
+    // sees them first so a control with a help context offers its help.
+    for (QWidget* control : findChildren<QWidget*>())
+        if (!control->isWindow())
+            control->installEventFilter(this);
+}
+
+void TQVNForm::BeforeDestruction()
+{
+    if (!FConstructed)
+        return;
+    FConstructed = false;
+    vcl::guarded(this, [this] { SavePlacement(); });
+}
+
+void TQVNForm::SetBorderStyle(TFormBorderStyle Style)
+{
+    FBorderStyle = Style;
+    ApplyWindowFlags();
+}
+
+void TQVNForm::SetBorderIcons(unsigned Icons)
+{
+    FBorderIcons = Icons;
+    ApplyWindowFlags();
+}
+
+void TQVNForm::ApplyWindowFlags()
+{
+    const bool toolWindow = FBorderStyle == bsToolWindow || FBorderStyle == bsSizeToolWin;
+    Qt::WindowFlags flags = (toolWindow ? Qt::Tool : Qt::Dialog) | Qt::CustomizeWindowHint;
+    if (FBorderStyle == bsNone) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::WindowTitleHint;
+        if (FBorderIcons & biSystemMenu)
+            flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        if (FBorderIcons & biMinimize)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (FBorderIcons & biMaximize)
+            flags |= Qt::WindowMaximizeButtonHint;
+        if (FBorderIcons & biHelp)
+            flags |= Qt::WindowContextHelpButtonHint;
+    }
+    if (!IsSizeable())
+        flags |= Qt::MSWindowsFixedSizeDialogHint;
+    setWindowFlags(flags);
+}
+
+int TQVNForm::HelpContext(const QWidget* Control) { return Control ? Control->property(HelpContextProperty).toInt() : 0; }
+
+void TQVNForm::SetHelpContext(QWidget* Control, int Context) { Control->setProperty(HelpContextProperty, Context); }
+
+void TQVNForm::LoadPlacement()
+{
+    if (IsSizeable())
+        RegWindow().RestoreForm(this);
+    else
+        TRegWindow::CenterOnScreen(this);
+}
+
+void TQVNForm::SavePlacement() { RegWindow().SaveForm(this); }
+
+bool TQVNForm::ShowControlHint(QString& HintStr, bool& CanShow, vcl::HintInfo& HintInfo)
+{
+    const QWidget* control = HintInfo.HintControl;
+    if (!control || control->window() != this)
+        return false;
+    CanShow = true;
+    HintInfo.HintWindowClass = QStringLiteral("TQVNHelpHintWindow");
+    HintInfo.HintMaxWidth = 300;
+    HintInfo.HideTimeout = vcl::HintInfo().HideTimeout + 1000;
+    // A hint that is a number is a help context, not a text to show.
+    bool isNumber = false;
+    if (control->toolTip().trimmed().toInt(&isNumber) != 0 && isNumber)
+        HintStr.clear();
+    return true;
+}
+
+void TQVNForm::WMSizing(unsigned Edge, QRect& Rect) const
+{
+    if (Rect.width() < minimumWidth()) {
+        if (Edge == WMSZ_RIGHT || Edge == WMSZ_TOPRIGHT || Edge == WMSZ_BOTTOMRIGHT)
+            Rect.setWidth(minimumWidth());
+        else
+            Rect.setLeft(Rect.left() + Rect.width() - minimumWidth());
+    }
+    if (Rect.height() < minimumHeight()) {
+        if (Edge == WMSZ_BOTTOM || Edge == WMSZ_BOTTOMLEFT || Edge == WMSZ_BOTTOMRIGHT)
+            Rect.setHeight(minimumHeight());
+        else
+            Rect.setTop(Rect.top() + Rect.height() - minimumHeight());
+    }
+}
+
+void TQVNForm::WMHelp(const THelpInfo& Info)
+{
+    const QString helpFile = QDir::isAbsolutePath(HelpFile) ? HelpFile : AddInFolder() + QLatin1Char('/') + HelpFile;
+    RunProgram(QStringLiteral("WinHlp32"),
+               QLatin1Char('"') + helpFile + QStringLiteral("\" ") + QString::number(Info.dwContextId), rwNoWait,
+               false);
+}
+
+void TQVNForm::FormContextPopup(const QPoint& MousePos, bool& Handled)
+{
+    // childAt gives the innermost control, disabled ones included.
+    QWidget* control = childAt(MousePos);
+    if (!control || HelpContext(control) == 0)
+        return;
+    FPopupComponent = control;
+    pmWhatsThis->popup(mapToGlobal(MousePos));
+    Handled = true;
+}
+
+void TQVNForm::WhatsThis1Click(QObject*)
+{
+    QWidget* control = FPopupComponent;
+    if (!control)
+        return;
+    THelpInfo info;
+    info.hItemHandle = control;
+    info.dwContextId = HelpContext(control);
+    info.MousePos = control->mapToGlobal(QPoint(0, 0));
+    WMHelp(info);
+}
+
+bool TQVNForm::ContextRequest(const QPoint& GlobalPos)
+{
+    bool handled = false;
+    vcl::guarded(this, [&] { FormContextPopup(mapFromGlobal(GlobalPos), handled); });
+    return handled;
+}
+
+bool TQVNForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    if (Event->type() == QEvent::ContextMenu && Watched->isWidgetType()
+        && static_cast<QWidget*>(Watched)->window() == this)
+        return ContextRequest(static_cast<QContextMenuEvent*>(Event)->globalPos());
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TQVNForm::contextMenuEvent(QContextMenuEvent* Event)
+{
+    if (ContextRequest(Event->globalPos()))
+        Event->accept();
+    else
+        Event->ignore();
+}

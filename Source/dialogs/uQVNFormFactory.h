@@ -1,0 +1,19 @@
+#pragma once
+// The one place dialogs are created. A stateless factory whose creation
+// functions are virtual; QVNFormFactory points at the one in use, so a test
+// can put a derived factory in its place. The caller owns each form it gets
+// (and deletes it, or releases it with deleteLater while it may still be
+// handling messages). Forms are created without an owner.
+class TFrmExecuteLog;
+class TFrmExecuteProgress;
+class TFrmWait;
+
+class TQVNFormFactory {
+public:
+    virtual ~TQVNFormFactory();
+    virtual TFrmExecuteProgress* CreateExecuteProgress();
+    virtual TFrmExecuteLog* CreateExecuteLog();
+    virtual TFrmWait* CreateWait();
+};
+
+extern TQVNFormFactory* QVNFormFactory;
