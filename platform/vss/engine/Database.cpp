@@ -500,7 +500,8 @@ struct Database::Impl {
     std::optional<std::string> ownFolder(const Item& item) const
     {
         auto q = db->prepare("SELECT folder FROM workfolds WHERE user = ? AND kind = ? AND key = ?");
-        q.bind(1, user).bind(2, item.isProject() ? ProjectFolder : FileFolder).bind(3, item.isProject() ? item.id : item.link);
+        q.bind(1, user).bind(2, item.isProject() ? ProjectFolder : FileFolder);
+        q.bind(3, item.isProject() ? item.id : item.link);
         if (q.step())
             return q.text(0);
         return std::nullopt;
@@ -590,7 +591,8 @@ struct Database::Impl {
     void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type)
     {
         if (type == static_cast<int>(ItemType::Project)) {
-            auto q = db->prepare("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child WHERE l.parent = ?");
+            auto q = db->prepare("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child "
+                                 "WHERE l.parent = ?");
             q.bind(1, itemId);
             std::vector<std::tuple<std::int64_t, std::int64_t, int>> below;
             while (q.step())
@@ -695,7 +697,8 @@ std::string Database::create(const std::string& folder)
             sqlite::Database db(joinPath(data, StoreFileName));
             sqlite::Transaction tx(db);
             db.exec(Schema);
-            db.prepare("INSERT INTO items(id, type) VALUES(?, ?)").bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
+            db.prepare("INSERT INTO items(id, type) VALUES(?, ?)")
+                .bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
             db.prepare("INSERT INTO versions(item, number, user, time, action) VALUES(?, 1, 'Admin', ?, 'Created')")
                 .bind(1, RootId).bind(2, now()).run();
             db.prepare("INSERT INTO users(name, hash) VALUES('Admin', ?)").bind(1, hashPassword("")).run();
@@ -1215,8 +1218,10 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const int base = d->myCheckout(fresh.id)->version;
         if (base < latest && d->blobAt(fresh.id, base) != d->blobAt(fresh.id, latest)) {
             if (fresh.binary || isBinaryContent(text))
-                throw VSSError(VSS_E_BINARY_MERGE, "File " + fresh.spec + " is binary and changed since it was checked out; it cannot be merged");
-            const MergeResult merged = mergeText(textOf(d->expanded(fresh, base)), textOf(d->expanded(fresh, latest)), textOf(text));
+                throw VSSError(VSS_E_BINARY_MERGE, "File " + fresh.spec +
+                                                       " is binary and changed since it was checked out; it cannot be merged");
+            const MergeResult merged =
+                mergeText(textOf(d->expanded(fresh, base)), textOf(d->expanded(fresh, latest)), textOf(text));
             if (merged.conflicts) {
                 std::string backup = local;
                 const auto dot = backup.rfind('.');
@@ -1449,7 +1454,8 @@ void Database::share(const Item& project, const Item& file, const std::string& c
         const std::string spec = childSpec(target.spec, source.name);
         d->addVersion(target.id, "Shared " + source.spec, comment, std::nullopt);
         if (source.atVersion > 0)
-            d->addVersion(target.id, "Pinned " + spec + " at version " + std::to_string(source.atVersion), comment, std::nullopt);
+            d->addVersion(target.id, "Pinned " + spec + " at version " + std::to_string(source.atVersion), comment,
+                          std::nullopt);
         tx.commit();
     });
 }
@@ -1552,7 +1558,8 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
                 entries.emplace_back(q.int64(0), v);
             }
         };
-        constexpr const char* Columns = "SELECT id, number, user, time, action, comment, label, label_comment FROM versions ";
+        constexpr const char* Columns =
+            "SELECT id, number, user, time, action, comment, label, label_comment FROM versions ";
         const auto addOwn = [&](const Item& of) {
             auto q = d->db->prepare(std::string(Columns) + "WHERE item = ?");
             q.bind(1, of.id);
