@@ -121,6 +121,9 @@ int run(const std::vector<std::string>& args)
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         exitCode = kExitError;
+    } catch (...) {
+        std::fprintf(stderr, "Unexpected error\n");
+        exitCode = kExitError;
     }
     try {
         if (exitCode == kExitSuccess || !out.empty())
