@@ -145,8 +145,9 @@ bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyB
             return false;
         combinations.append(one[0]);
     }
-    sequence = QKeySequence(combinations.value(0), combinations.value(1, QKeyCombination()),
-                            combinations.value(2, QKeyCombination()), combinations.value(3, QKeyCombination()));
+    const QKeyCombination none = QKeyCombination::fromCombined(0);
+    sequence = QKeySequence(combinations.value(0), combinations.value(1, none), combinations.value(2, none),
+                            combinations.value(3, none));
     const TShortCut first = Keys.first();
     // The key works in the main window and in the editor.
     for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())}) {

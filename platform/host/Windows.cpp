@@ -52,7 +52,7 @@ ProjectManagerForm::ProjectManagerForm(Ide& ide)
     m_tree->setHeaderLabels({QStringLiteral("Files"), QStringLiteral("Path")});
     m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
     m_tree->header()->setStretchLastSection(true);
-    m_status->setObjectName(QStringLiteral("StatusBar"));
+    m_status->setObjectName(QStringLiteral("ProjectStatusBar"));
     m_status->SetSimplePanel(true);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_popup->OnPopup = [this](QObject*) { rebuildPopup(); };

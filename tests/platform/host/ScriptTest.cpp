@@ -1,0 +1,178 @@
+// End-to-end: qvn-ide driven by scripts in the headless platform.
+#include "AnsiText.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTextStream>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct IdeRun {
+    int exitCode = -1;
+    QString output; // standard output and error
+};
+
+class Script : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = QString::fromStdString(qvntest::makeDir(testing::UnitTest::GetInstance()->current_test_info()->name()).string());
+        write("Project1.dpr", "program Project1;\r\n\r\nuses\r\n  Forms,\r\n  Unit1 in 'Unit1.pas' {Form1};\r\n\r\n"
+                              "{$R *.RES}\r\n\r\nbegin\r\n  Application.Initialize;\r\n  Application.Run;\r\nend.\r\n");
+        write("Unit1.pas", "unit Unit1;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n");
+        write("Unit1.dfm", "object Form1: TForm1\r\n  Left = 192\r\n  Top = 107\r\n  Caption = 'Form1'\r\nend\r\n");
+        write("Unit2.pas", "unit Unit2;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n");
+    }
+
+    QString path(const QString& name) const { return m_folder + QLatin1Char('/') + name; }
+    void write(const QString& name, const QString& text) const { ASSERT_TRUE(vcl::writeAnsiFile(path(name), text)); }
+    QString read(const QString& name) const
+    {
+        QString text;
+        vcl::readAnsiFile(path(name), text);
+        return text;
+    }
+
+    // Runs the script (DIR in it stands for the test's folder).
+    IdeRun run(QString script, QStringList arguments = {})
+    {
+        script.replace(QLatin1String("DIR"), m_folder);
+        write("script.js", script);
+        QProcess ide;
+        ide.setWorkingDirectory(m_folder);
+        ide.setProcessChannelMode(QProcess::MergedChannels);
+        arguments << QStringLiteral("--headless") << QStringLiteral("--script") << path("script.js");
+        ide.start(QStringLiteral(QVN_IDE), arguments);
+        IdeRun result;
+        if (!ide.waitForFinished(60000)) {
+            ide.kill();
+            ide.waitForFinished();
+            result.output = QStringLiteral("qvn-ide did not finish");
+            return result;
+        }
+        result.exitCode = ide.exitStatus() == QProcess::NormalExit ? ide.exitCode() : -1;
+        result.output = QString::fromLocal8Bit(ide.readAll());
+        return result;
+    }
+
+    QString m_folder;
+};
+
+} // namespace
+
+TEST_F(Script, OpensEditsAndSavesAProject)
+{
+    const IdeRun r = run(R"(
+        if (!ide.open("DIR/Project1.dpr")) throw new Error("project not opened");
+        if (ide.projectFiles().join() !== "DIR/Unit1.pas") throw new Error("units: " + ide.projectFiles());
+        ide.open("DIR/Unit1.pas");
+        var editor = ide.activeEditor();
+        if (editor.fileName !== "DIR/Unit1.pas" || editor.readOnly) throw new Error("editor " + editor.fileName);
+        editor.select(0, 4);
+        editor.type("library");
+        if (editor.text.indexOf("library Unit1;") !== 0) throw new Error("typed: " + editor.text);
+        ide.find("FileSaveCommand").trigger();
+        if (ide.fileText("DIR/Unit1.pas").indexOf("library Unit1;\r\n") !== 0) throw new Error("not saved");
+        ide.addToProject("DIR/Unit2.pas");
+        ide.find("FileSaveAllCommand").trigger();
+        var menu = ide.mainMenu();
+        if (menu.indexOf("ToolsMenu") < 0 || menu[0] !== "FileMenu") throw new Error("menu " + menu);
+        var open = ide.find("FileOpenProjectCommand");
+        if (open.hint !== "Open Project" || open.className !== "Action") throw new Error("hint " + open.hint);
+        ide.exit(0);
+    )");
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_TRUE(read("Unit1.pas").startsWith(QStringLiteral("library Unit1;\r\n")));
+    EXPECT_TRUE(read("Project1.dpr").contains(QStringLiteral("Unit1 in 'Unit1.pas' {Form1},\r\n  Unit2 in 'Unit2.pas';")));
+}
+
+TEST_F(Script, FailureNamesTheScriptAndLine)
+{
+    const IdeRun r = run("ide.open(\"DIR/Unit1.pas\");\n\nide.find(\"NoSuchComponent\").trigger();\n");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.output.contains(path("script.js") + QStringLiteral(":3: TypeError"))) << r.output.toStdString();
+}
+
+TEST_F(Script, UnansweredPromptFailsWithItsText)
+{
+    const IdeRun r = run(R"(ide.open("DIR/Unit1.pas");
+ide.activeEditor().type("x");
+ide.find("FileCloseCommand").trigger();
+ide.exit(0);
+)");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.output.contains(QStringLiteral(":3: Error: unanswered prompt: Save changes to Unit1.pas?"))) << r.output.toStdString();
+}
+
+TEST_F(Script, AnsweredPromptsAndExitCode)
+{
+    const IdeRun r = run(R"(
+        ide.open("DIR/Unit1.pas");
+        ide.activeEditor().type("x");
+        ide.answer("^Save changes to Unit1\\.pas\\?$", "No");
+        ide.find("FileCloseCommand").trigger();
+        if (ide.modules().length !== 0) throw new Error("still open: " + ide.modules());
+        if (ide.prompts.join() !== "Save changes to Unit1.pas?") throw new Error("prompts " + ide.prompts);
+        ide.exit(7);
+    )");
+    EXPECT_EQ(r.exitCode, 7) << r.output.toStdString();
+    EXPECT_FALSE(read("Unit1.pas").startsWith(QLatin1Char('x')));
+}
+
+TEST_F(Script, ReadOnlyBufferAndIncrementalSearchInTheEditor)
+{
+    const IdeRun r = run(R"(
+        ide.open("DIR/Unit1.pas");
+        var editor = ide.activeEditor();
+        editor.readOnly = true;
+        editor.type("abc{Backspace}{Enter}");
+        if (editor.modified) throw new Error("a read-only buffer changed");
+        editor.readOnly = false;
+        editor.setCursor(0);
+        editor.type("{Ctrl+E}impl");
+        var text = ide.find("StatusBar").text;
+        if (text !== "Searching for: impl") throw new Error("status: " + text);
+        if (editor.selection !== "impl") throw new Error("selection: " + editor.selection);
+        editor.type("{Esc}");
+        if (ide.find("StatusBar").text.indexOf("|") < 0) throw new Error("panels back: " + ide.find("StatusBar").text);
+        if (editor.modified) throw new Error("searching typed into the buffer");
+    )");
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+}
+
+TEST_F(Script, AddinGivenOnTheCommandLineIsLoadedAndTerminated)
+{
+    qputenv("QVN_TEST_ADDIN_LOG", path("addin.log").toLocal8Bit());
+    const IdeRun r = run(R"(
+        var menu = ide.mainMenu();
+        if (menu[menu.indexOf("ToolsMenu") + 1] !== "TestAddinMenu") throw new Error("menu " + menu);
+        ide.open("DIR/Unit1.pas");
+        ide.activeEditor().type("{Ctrl+Shift+T}");
+    )", {QStringLiteral("--addin"), QStringLiteral(QVN_TEST_ADDIN)});
+    qunsetenv("QVN_TEST_ADDIN_LOG");
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QString log = read("addin.log");
+    EXPECT_TRUE(log.startsWith(QStringLiteral("entered\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("ide 1 Unit1.pas\n")));
+    EXPECT_TRUE(log.contains(QStringLiteral("menu item run\n"))); // the key binding ran the menu item
+    EXPECT_TRUE(log.endsWith(QStringLiteral("terminate\nwizard destroyed\n"))) << log.toStdString();
+}
+
+TEST_F(Script, ProfilesGiveTheHostsIdentity)
+{
+    struct Case {
+        const char* profile;
+        const char* product;
+        const char* key;
+    };
+    const Case cases[] = {{"delphi", "Delphi", "Delphi"}, {"cbuilder", "C++Builder", "C++Builder"}};
+    for (const Case& c : cases) {
+        const IdeRun r = run(QStringLiteral("if (ide.product !== '%1') throw new Error(ide.product);\n").arg(QLatin1String(c.product)),
+                          {QStringLiteral("--profile"), QString::fromLatin1(c.profile)});
+        EXPECT_EQ(r.exitCode, 0) << c.profile << ": " << r.output.toStdString();
+    }
+    const IdeRun bad = run(QString(), {QStringLiteral("--profile"), QStringLiteral("kylix")});
+    EXPECT_EQ(bad.exitCode, 2);
+}
