@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -18,6 +19,28 @@ namespace {
 std::string joinSpec(const std::string& project, const std::string& name)
 {
     return project.back() == '/' ? project + name : project + "/" + name;
+}
+
+// "$/A/./B/../C/" becomes "$/A/C"; ".." never climbs above "$/".
+std::string normalizedSpec(const std::string& spec)
+{
+    std::vector<std::string> names;
+    size_t start = spec.find('/');
+    while (start != std::string::npos) {
+        const size_t end = spec.find('/', start + 1);
+        const std::string name = spec.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        if (name == "..") {
+            if (!names.empty())
+                names.pop_back();
+        } else if (!name.empty() && name != ".") {
+            names.push_back(name);
+        }
+        start = end;
+    }
+    std::string result = "$/";
+    for (size_t i = 0; i < names.size(); ++i)
+        result += (i ? "/" : "") + names[i];
+    return result;
 }
 
 } // namespace
@@ -68,15 +91,11 @@ std::string readLocalFile(const std::string& path)
     return text;
 }
 
-bool isSpec(const std::string& item) { return !item.empty() && item[0] == '$'; }
+bool isSpec(const std::string& item) { return item == "$" || item.rfind("$/", 0) == 0; }
 
 std::string specOf(Context& ctx, const std::string& item)
 {
-    if (item == "$")
-        return "$/";
-    if (isSpec(item))
-        return item;
-    return joinSpec(ctx.db().currentProject(), item);
+    return normalizedSpec(isSpec(item) ? item : joinSpec(ctx.db().currentProject(), item));
 }
 
 vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted)

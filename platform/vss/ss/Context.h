@@ -46,7 +46,8 @@ private:
 std::string readLocalFile(const std::string& path);
 std::string text(const vss::Bytes& bytes);
 
-// "$/..." names a database item; anything else is a name below the current project.
+// "$/..." names a database item; anything else is a path below the current
+// project ("..", "." and doubled "/" resolved).
 bool isSpec(const std::string& item);
 std::string specOf(Context& ctx, const std::string& item);
 vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted = false);

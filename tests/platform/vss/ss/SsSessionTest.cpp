@@ -145,6 +145,10 @@ TEST_F(SsSession, RenameAndMove)
     std::string tree = ok({"Dir", "$/", "-R"});
     EXPECT_TRUE(contains(tree, "$/Proj:\nReadme.txt\nUnit1.pas\n")) << tree;
     EXPECT_TRUE(contains(tree, "$/Archive:\n$Docs\n")) << tree;
+
+    // Names relative to the current project, ".." included.
+    ok({"CP", "../Archive/./Docs"});
+    EXPECT_EQ(ok({"CP"}), "Current project is $/Archive/Docs\n");
 }
 
 TEST_F(SsSession, DeleteRecoverDestroy)
