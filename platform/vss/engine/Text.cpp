@@ -49,7 +49,12 @@ std::string rewriteKeywords(const std::string& text, const std::function<std::st
                 close = text.find_first_of("$\n", close + 1);
             if (close == std::string::npos || text[close] != '$')
                 break;
-            const std::string v = value(name);
+            // A value never holds what would end or hide the keyword.
+            std::string v = value(name);
+            for (std::size_t i = 0; i < v.size(); ++i)
+                if ((v[i] == '$' && (i + 1 >= v.size() || v[i + 1] != '/')) || v[i] == '\r' || v[i] == '\n')
+                    v[i] = ' ';
+            v = trim(v);
             out += "$" + name + colons + " " + (v.empty() ? "" : v + " ") + "$";
             pos = close + 1;
             matched = true;

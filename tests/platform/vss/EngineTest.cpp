@@ -173,7 +173,9 @@ TEST(VssKeywords, ExpandCollapseAndStop)
         {"$Author: $ $NoKeywords: $ $Author: $", "$Author: Alice $ $NoKeywords: $ $Author: $"},
         {"$Author: no close\n$", "$Author: no close\n$"},
         {"$Unknown: $ cost $5", "$Unknown: $ cost $5"},
+        {"$History: $", "$History: Version 3 by Alice: fixed   costs $"},
     };
+    c.history = "Version 3 by Alice: fixed\r\n$costs\n";
     for (const auto& t : cases) {
         EXPECT_EQ(vss::expandKeywords(t.text, c), t.expanded) << t.text;
         EXPECT_EQ(vss::collapseKeywords(t.expanded), vss::collapseKeywords(t.text)) << t.text;
