@@ -36,6 +36,10 @@ TQVNForm::TQVNForm(QWidget* Owner)
 
 TQVNForm::~TQVNForm() = default;
 
+void* TQVNForm::operator new(std::size_t Size) { return ::operator new(Size); }
+
+void TQVNForm::operator delete(void* Memory) { ::operator delete(Memory); }
+
 void TQVNForm::operator delete(TQVNForm* Form, std::destroying_delete_t)
 {
     Form->BeforeDestruction();

@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QString>
 #include <memory>
+#include <cstddef>
 #include <new>
 #include <utility>
 
@@ -58,8 +59,13 @@ public:
 
     explicit TQVNForm(QWidget* Owner = nullptr);
     ~TQVNForm() override;
-    // Runs BeforeDestruction while the whole form still exists.
+    // Delete runs BeforeDestruction while the whole form still exists.
+    static void* operator new(std::size_t Size);
+    static void* operator new(std::size_t, void* Place) noexcept { return Place; }
     void operator delete(TQVNForm* Form, std::destroying_delete_t);
+    // Frees the memory of a form whose constructor failed.
+    static void operator delete(void* Memory);
+    static void operator delete(void*, void*) noexcept {}
 
     TFormBorderStyle BorderStyle() const { return FBorderStyle; }
     void SetBorderStyle(TFormBorderStyle Style);

@@ -1,0 +1,57 @@
+#pragma once
+// A Qt application for the forms and a registry store without window
+// placements, so each test starts from forms that were never saved.
+#include "Registry.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QRect>
+#include <QScreen>
+#include <QString>
+
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
+class DialogsTest : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "dialogs-tests";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    void SetUp() override { store().deleteKey(win::RootKey::CurrentUser, "Software"); }
+
+    static win::Registry& store() { return win::Registry::instance(); }
+
+    // No host in tests: the placements live under the product key.
+    static std::string windowKey(const char* form)
+    {
+        return std::string("Software\\Brindlecote\\Quorvane\\2.0\\Window\\") + form;
+    }
+    static void putInt(const char* form, const char* name, int number)
+    {
+        store().setValue(win::RootKey::CurrentUser, windowKey(form), name,
+                         win::RegValue::fromDWord(static_cast<std::uint32_t>(number)));
+    }
+    static std::optional<int> storedInt(const char* form, const char* name)
+    {
+        const auto value = store().value(win::RootKey::CurrentUser, windowKey(form), name);
+        if (!value)
+            return std::nullopt;
+        return static_cast<int>(value->number);
+    }
+
+    static QPoint centred(const QSize& size)
+    {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        return {area.x() + (area.width() - size.width()) / 2, area.y() + (area.height() - size.height()) / 2};
+    }
+};
