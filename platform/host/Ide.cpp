@@ -401,8 +401,11 @@ void Ide::showEditor(EditorBase* editor)
         return;
     if (auto* form = dynamic_cast<FormEditor*>(editor)) {
         QPointer<FormView>& view = m_formViews[module];
-        if (!view)
+        if (!view) {
             view = new FormView(*this, module->form());
+            // The designer opens over the code editor, as the IDE places it.
+            view->move(m_edit->geometry().topLeft() + QPoint(60, 40));
+        }
         view->show();
         view->raise();
         view->activateWindow();

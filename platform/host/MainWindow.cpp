@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
@@ -97,6 +98,26 @@ QPixmap picture(Picture which)
     return pixmap;
 }
 
+// A component's picture on the palette: a small framed glyph.
+QIcon paletteIcon(const QString& className)
+{
+    QPixmap pixmap(24, 24);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    const uint hash = qHash(className);
+    const QColor tint = QColor::fromHsv(static_cast<int>(hash % 360), 90, 230);
+    p.setPen(QColor(90, 90, 90));
+    p.setBrush(tint);
+    p.drawRoundedRect(2, 3, 19, 17, 3, 3);
+    QFont font = p.font();
+    font.setPixelSize(9);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(30, 30, 30));
+    p.drawText(QRect(2, 3, 19, 17), Qt::AlignCenter, className.mid(1, 2));
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 MainWindow::MainWindow(Ide& ide)
@@ -129,10 +150,31 @@ MainWindow::MainWindow(Ide& ide)
     // The component palette, as the IDE's main window shows it under the menus.
     auto* palette = new QTabWidget(this);
     palette->setObjectName(QStringLiteral("TabControl"));
-    for (const char* page : {"Standard", "Additional", "Win32", "System", "Data Access", "Dialogs"}) {
+    const QList<QPair<QString, QStringList>> pages{
+        {QStringLiteral("Standard"), {"TMainMenu", "TPopupMenu", "TLabel", "TEdit", "TMemo", "TButton", "TCheckBox",
+                                      "TRadioButton", "TListBox", "TComboBox", "TScrollBar", "TGroupBox", "TPanel"}},
+        {QStringLiteral("Additional"), {"TBitBtn", "TSpeedButton", "TMaskEdit", "TStringGrid", "TImage", "TShape", "TBevel"}},
+        {QStringLiteral("Win32"), {"TTabControl", "TPageControl", "TImageList", "TRichEdit", "TTrackBar", "TProgressBar",
+                                   "TTreeView", "TListView", "TStatusBar", "TToolBar"}},
+        {QStringLiteral("System"), {"TTimer", "TPaintBox", "TMediaPlayer"}},
+        {QStringLiteral("Data Access"), {"TDataSource", "TTable", "TQuery", "TDatabase"}},
+        {QStringLiteral("Dialogs"), {"TOpenDialog", "TSaveDialog", "TFontDialog", "TColorDialog", "TPrintDialog"}},
+    };
+    for (const auto& [page, classes] : pages) {
         auto* strip = new QWidget(palette);
-        strip->setMinimumHeight(30);
-        palette->addTab(strip, QString::fromLatin1(page));
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(2, 2, 2, 2);
+        row->setSpacing(1);
+        for (const QString& component : classes) {
+            auto* button = new QToolButton(strip);
+            button->setAutoRaise(true);
+            button->setIcon(paletteIcon(component));
+            button->setIconSize(QSize(24, 24));
+            button->setToolTip(component.mid(1));
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        palette->addTab(strip, page);
     }
     setCentralWidget(palette);
     statusBar()->showMessage(QStringLiteral("Ready"));

@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTabBar>
@@ -672,6 +673,17 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, 0);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+    // Saves a picture of the named window (or of the whole screen) as PNG.
+    Q_INVOKABLE bool screenshot(const QString& name, const QString& fileName)
+    {
+        processEvents();
+        if (name.isEmpty()) {
+            QScreen* screen = QGuiApplication::primaryScreen();
+            return screen && screen->grabWindow(0).save(fileName, "PNG");
+        }
+        auto* widget = qobject_cast<QWidget*>(findComponent(name));
+        return widget && widget->grab().save(fileName, "PNG");
     }
     Q_INVOKABLE void exit(int code)
     {

@@ -224,9 +224,9 @@ FormView::FormView(Ide& ide, std::shared_ptr<FormEditor> form)
     m_lock->setObjectName(QStringLiteral("LockState"));
 
     auto* bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("&Left:"), this));
+    bar->addWidget(new QLabel(QStringLiteral("Left:"), this));
     bar->addWidget(m_left);
-    bar->addWidget(new QLabel(QStringLiteral("&Top:"), this));
+    bar->addWidget(new QLabel(QStringLiteral("Top:"), this));
     bar->addWidget(m_top);
     bar->addStretch(1);
     bar->addWidget(m_lock);
