@@ -1,10 +1,11 @@
 #include "QVNFormText.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -128,9 +129,7 @@ private:
     template <class T>
     T ReadRaw()
     {
-        T value;
-        std::memcpy(&value, ReadBytes(sizeof(T)).data(), sizeof(T)); // the stream is little-endian, as are we
-        return value;
+        return qFromLittleEndian<T>(ReadBytes(sizeof(T)).data());
     }
 
     QByteArrayView ReadStr() { return ReadBytes(ReadByte()); }
@@ -417,8 +416,7 @@ QByteArrayView resourceData(QByteArrayView file)
     pos += 2; // memory flags
     if (pos + 4 > file.size())
         invalidStream();
-    quint32 size;
-    std::memcpy(&size, file.data() + pos, 4);
+    const auto size = qFromLittleEndian<quint32>(file.data() + pos);
     pos += 4;
     return file.sliced(pos, std::min<qint64>(size, file.size() - pos));
 }
