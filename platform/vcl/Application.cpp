@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Component.h"
+#include "Forms.h"
 #include "Prompts.h"
 
 #include <QApplication>
@@ -171,7 +172,7 @@ QWidgetList Application::Forms()
     QWidgetList forms;
     for (QWidget* w : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = w->windowType();
-        if (type == Qt::Window || type == Qt::Dialog)
+        if ((type == Qt::Window || type == Qt::Dialog) && !DataModule::isDataModule(w))
             forms.append(w);
     }
     return forms;

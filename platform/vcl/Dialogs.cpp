@@ -10,7 +10,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 
 namespace vcl {
 
@@ -27,11 +26,11 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
+        // The dialog is laid out by now, so a hook can measure its controls.
         if (event->type() == QEvent::Show && m_onShow) {
             auto run = std::move(m_onShow);
             m_onShow = nullptr;
-            // After the window is laid out and mapped, as a dialog's WM_SHOW handler sees it.
-            QTimer::singleShot(0, this, std::move(run));
+            run();
         }
         return false;
     }

@@ -1,5 +1,9 @@
 #include "Application.h"
 #include "ComCtrls.h"
+#include "Dialogs.h"
+#include "Forms.h"
+#include "ModalRunner.h"
+#include "Prompts.h"
 #include "Component.h"
 #include "ImageList.h"
 #include "Menus.h"
@@ -9,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDir>
 #include <QPushButton>
 
 using namespace vcl;
@@ -211,4 +218,93 @@ TEST_F(Controls, DialogInitializationThenCaptionChange)
     removeMessageHook(hook);
     dialog.setWindowTitle(QStringLiteral("After"));
     EXPECT_EQ(seen, (QStringList{"init", "text:Open Project", "text:Open"}));
+}
+
+TEST_F(Controls, OpenDialogShowsItsWindowToOnShowWithTheDialogControls)
+{
+    QFile(QStringLiteral("Unit1.pas")).open(QIODevice::WriteOnly);
+    QWidget owner;
+    OpenDialog dialog(&owner);
+    dialog.setObjectName(QStringLiteral("OpenFileDialog"));
+    dialog.Title = QStringLiteral("Open");
+    dialog.Filter = QStringLiteral("Delphi unit|*.pas|Any file|*.*");
+    dialog.InitialDir = QDir::currentPath();
+    QStringList seen;
+    dialog.OnShow = [&](QObject* sender) {
+        EXPECT_EQ(sender, &dialog);
+        QWidget* window = dialog.Handle();
+        ASSERT_NE(window, nullptr);
+        seen << className(window);
+        auto* ok = qobject_cast<QPushButton*>(findControl(window, IDOK));
+        auto* name = qobject_cast<QLineEdit*>(findControl(window, IDC_FILENAME_EDIT));
+        ASSERT_NE(ok, nullptr);
+        ASSERT_NE(name, nullptr);
+        seen << QStringLiteral("controls");
+        name->setText(QStringLiteral("Unit1.pas")); // as a hook feeding a chosen file
+    };
+    ScopedModalHandler handler([](QDialog* form) {
+        form->show(); // the window comes up: OnShow runs
+        form->hide();
+        return mrOk;
+    });
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(seen, (QStringList{"#32770", "controls"}));
+    EXPECT_TRUE(dialog.FileName.endsWith(QStringLiteral("/Unit1.pas"))) << dialog.FileName.toStdString();
+    EXPECT_EQ(dialog.Handle(), nullptr);
+
+    // Another prompts implementation answers instead of a window.
+    auto scripted = std::make_shared<ScriptedPrompts>();
+    scripted->expectOpenFile(QStringLiteral("Open"), {QStringLiteral("/elsewhere/Other.pas")});
+    ScopedPrompts scope(scripted);
+    seen.clear();
+    ASSERT_TRUE(dialog.Execute());
+    EXPECT_EQ(dialog.FileName, QStringLiteral("/elsewhere/Other.pas"));
+    EXPECT_TRUE(seen.isEmpty());
+}
+
+TEST_F(Controls, ShowHintLetsTheHandlerChangeTheHintRecord)
+{
+    class WideHint : public HintWindow {
+    public:
+        using HintWindow::HintWindow;
+    };
+    registerClass<WideHint>(QStringLiteral("TWideHint"));
+    QWidget control;
+    control.resize(200, 20);
+    control.setProperty("showHint", true);
+    auto kept = Application::instance().OnShowHint.handler();
+    Application::instance().OnShowHint = [&](QString& hint, bool& canShow, HintInfo& info) {
+        EXPECT_EQ(info.HintControl, &control);
+        EXPECT_EQ(info.CursorPos, QPoint(120, 5));
+        hint = QStringLiteral("Name: $/Demo/Unit1.pas");
+        info.HintWindowClass = QStringLiteral("TWideHint");
+        info.HintPos = QPoint(40, 50);
+        info.HideTimeout = 10000;
+        canShow = true;
+    };
+    Application::instance().ShowHintFor(&control, QPoint(120, 5));
+    HintWindow* window = Application::instance().ActiveHintWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(className(window), QStringLiteral("TWideHint"));
+    EXPECT_EQ(window->caption(), QStringLiteral("Name: $/Demo/Unit1.pas"));
+    EXPECT_EQ(window->geometry().topLeft(), QPoint(40, 50));
+    Application::instance().CancelHint();
+
+    // A handler that says no shows nothing.
+    Application::instance().OnShowHint = [](QString&, bool& canShow, HintInfo&) { canShow = false; };
+    Application::instance().ShowHintFor(&control, QPoint(1, 1));
+    EXPECT_EQ(Application::instance().ActiveHintWindow(), nullptr);
+    Application::instance().OnShowHint = kept;
+}
+
+TEST_F(Controls, DataModulesAreNotForms)
+{
+    DataModule module;
+    module.setObjectName(QStringLiteral("QVNMenu"));
+    QWidget form;
+    form.setObjectName(QStringLiteral("SomeForm"));
+    const QWidgetList forms = Application::Forms();
+    EXPECT_TRUE(forms.contains(&form));
+    EXPECT_FALSE(forms.contains(&module));
+    EXPECT_GT(textWidth(form.font(), QStringLiteral("WWWWWWWWWWWWW")), textWidth(form.font(), QStringLiteral("W")));
 }

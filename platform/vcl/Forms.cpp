@@ -1,0 +1,38 @@
+#include "Forms.h"
+
+#include "Application.h"
+
+#include <QFontMetrics>
+
+namespace vcl {
+
+DataModule::DataModule(QObject* owner) : QWidget(nullptr)
+{
+    setProperty("vclDataModule", true);
+    if (owner)
+        connect(owner, &QObject::destroyed, this, [this] { delete this; });
+}
+
+bool DataModule::isDataModule(const QWidget* widget) { return widget && widget->property("vclDataModule").toBool(); }
+
+Frame::Frame(QWidget* owner) : QFrame(owner) {}
+
+Timer::Timer(QObject* owner) : QObject(owner)
+{
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, [this] { guarded(this, [this] { OnTimer(this); }); });
+}
+
+void Timer::SetEnabled(bool enabled)
+{
+    if (enabled)
+        m_timer.start();
+    else
+        m_timer.stop();
+}
+
+int textWidth(const QFont& font, const QString& text) { return QFontMetrics(font).horizontalAdvance(text); }
+
+int textHeight(const QFont& font, const QString& text) { return QFontMetrics(font).boundingRect(text).height(); }
+
+} // namespace vcl
