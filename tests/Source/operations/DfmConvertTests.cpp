@@ -279,6 +279,40 @@ TEST(DfmConvert, ReadsTheStreamInsideAResourceHeader)
     EXPECT_EQ(QVNFormBinaryToText(library), text);
 }
 
+TEST(DfmConvert, GivesBackTheTextTheComponentLibraryStoredInBinary)
+{
+    const QByteArray a64(64, 'a');
+    const QByteArray text = crlf("object FrmMain: TFrmMain\n"
+                                 "  Left = 192\n"
+                                 "  Top = -8\n"
+                                 "  Width = 70000\n"
+                                 "  Caption = 'Don'#39't close'\n"
+                                 "  Font.Style = [fsBold, fsItalic]\n"
+                                 "  Ratio = 1.25\n"
+                                 "  OldCreateOrder = False\n"
+                                 "  OnCreate = FormCreate\n"
+                                 "  object memLog: TMemo\n"
+                                 "    Hint = \n"
+                                 "      '" + a64 + "' +\n"
+                                 "      'b'#9'c'\n"
+                                 "    Lines.Strings = (\n"
+                                 "      'first')\n"
+                                 "  end\n"
+                                 "  object sbStatus: TStatusBar\n"
+                                 "    Panels = <\n"
+                                 "      item\n"
+                                 "        Width = 50\n"
+                                 "      end>\n"
+                                 "  end\n"
+                                 "  object imgLogo: TImage\n"
+                                 "    Picture.Data = {\n"
+                                 "      0102030405060708090A0B0C0D0E0F101112131415161718191A1B1C1D1E1F20\n"
+                                 "      2122}\n"
+                                 "  end\n"
+                                 "end\n");
+    EXPECT_EQ(QVNFormBinaryToText(vcl::ObjectTextToResource(QString::fromLatin1(text))), text);
+}
+
 TEST(DfmConvert, RefusesBadStreamsWithItsError)
 {
     const QString invalid = QStringLiteral("Invalid stream format");
