@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QTreeWidget>
 
 using namespace host;
 
@@ -301,4 +302,70 @@ TEST_F(HostFixture, FailingAddinIsReportedAndTheIdeGoesOn)
     EXPECT_TRUE(prompts->failures().isEmpty()) << prompts->failures().join('\n').toStdString();
     EXPECT_EQ(m_ide->wizardCount(), 0);
     EXPECT_TRUE(m_ide->openFile(path("Unit1.pas")));
+}
+
+namespace {
+
+class ToDoItem : public IOTAToDoItem {
+public:
+    explicit ToDoItem(QString text) : text(std::move(text)) {}
+    QString text;
+    bool checked = false;
+    int doubleClicks = 0;
+    bool CanDelete() override { return false; }
+    bool CanEdit() override { return true; }
+    bool CanShow() override { return true; }
+    void Delete() override {}
+    void DrawImage(QPainter&, const QRect&) override {}
+    void DoubleClicked() override { ++doubleClicks; }
+    void Edit() override {}
+    QString GetText() override { return text; }
+    int GetPriority() override { return tpMedium; }
+    QString GetCategory() override { return QStringLiteral("Check In Comment"); }
+    bool GetChecked() override { return checked; }
+    QString GetModuleName() override { return QStringLiteral("/p/Unit1.pas"); }
+    QString GetKind() override { return {}; }
+    int GetData() override { return 0; }
+    QString GetOwner() override { return {}; }
+    bool IsValid() override { return true; }
+    void SetChecked(bool value) override { checked = value; }
+    void Show() override {}
+};
+
+class ToDoManager : public TNotifierObject, public IOTAToDoManager {
+public:
+    QList<std::shared_ptr<ToDoItem>> items;
+    QString GetName() override { return QStringLiteral("Comments"); }
+    void SetName(const QString&) override {}
+    std::shared_ptr<IOTAToDoItem> GetItem(int index) override { return items.value(index); }
+    int GetItemCount() override { return static_cast<int>(items.size()); }
+    void ProjectChanged() override {}
+};
+
+} // namespace
+
+TEST_F(HostFixture, ToDoListShowsTheManagersItems)
+{
+    auto services = Supports<IOTAToDoServices>(BorlandIDEServices);
+    ASSERT_TRUE(services);
+    auto manager = std::make_shared<ToDoManager>();
+    manager->items.append(std::make_shared<ToDoItem>(QStringLiteral("Fixed the rounding")));
+    const int index = services->AddManager(manager);
+    QTreeWidget* list = m_ide->toDoWindow()->list();
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("Fixed the rounding"));
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("Unit1.pas"));
+    EXPECT_EQ(list->topLevelItem(0)->text(4), QStringLiteral("Check In Comment"));
+
+    manager->items.append(std::make_shared<ToDoItem>(QStringLiteral("Second")));
+    EXPECT_EQ(list->topLevelItemCount(), 1); // the list asks again only when told
+    services->UpdateList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(manager->items[1]->checked);
+    emit list->itemDoubleClicked(list->topLevelItem(0), 0);
+    EXPECT_EQ(manager->items[0]->doubleClicks, 1);
+
+    services->RemoveManager(index);
+    EXPECT_EQ(list->topLevelItemCount(), 0);
 }
