@@ -16,19 +16,19 @@ namespace ss {
 
 namespace {
 
-std::string joinSpec(const std::string& project, const std::string& name)
+std::string joinPath(const std::string& project, const std::string& name)
 {
     return project.back() == '/' ? project + name : project + "/" + name;
 }
 
 // "$/A/./B/../C/" becomes "$/A/C"; ".." never climbs above "$/".
-std::string normalizedSpec(const std::string& spec)
+std::string normalizedPath(const std::string& path)
 {
     std::vector<std::string> names;
-    size_t start = spec.find('/');
+    size_t start = path.find('/');
     while (start != std::string::npos) {
-        const size_t end = spec.find('/', start + 1);
-        const std::string name = spec.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        const size_t end = path.find('/', start + 1);
+        const std::string name = path.substr(start + 1, end == std::string::npos ? end : end - start - 1);
         if (name == "..") {
             if (!names.empty())
                 names.pop_back();
@@ -91,19 +91,19 @@ std::string readLocalFile(const std::string& path)
     return text;
 }
 
-bool isSpec(const std::string& item) { return item == "$" || item.rfind("$/", 0) == 0; }
+bool isDatabasePath(const std::string& item) { return item == "$" || item.rfind("$/", 0) == 0; }
 
-std::string specOf(Context& ctx, const std::string& item)
+std::string databasePathOf(Context& ctx, const std::string& item)
 {
-    return normalizedSpec(isSpec(item) ? item : joinSpec(ctx.db().currentProject(), item));
+    return normalizedPath(isDatabasePath(item) ? item : joinPath(ctx.db().currentProject(), item));
 }
 
 vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted)
 {
-    const std::string spec = specOf(ctx, item);
-    std::optional<vss::Item> found = ctx.db().find(spec, includeDeleted);
+    const std::string path = databasePathOf(ctx, item);
+    std::optional<vss::Item> found = ctx.db().find(path, includeDeleted);
     if (!found)
-        throw CommandError(spec + " is not an existing filename or project");
+        throw CommandError(path + " is not an existing filename or project");
     return *found;
 }
 

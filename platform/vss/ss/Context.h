@@ -48,8 +48,8 @@ std::string text(const vss::Bytes& bytes);
 
 // "$/..." names a database item; anything else is a path below the current
 // project ("..", "." and doubled "/" resolved).
-bool isSpec(const std::string& item);
-std::string specOf(Context& ctx, const std::string& item);
+bool isDatabasePath(const std::string& item);
+std::string databasePathOf(Context& ctx, const std::string& item);
 vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted = false);
 // The version -Vn or -VLlabel names, else the item itself.
 vss::Item atRequestedVersion(Context& ctx, const vss::Item& item);

@@ -61,7 +61,7 @@ void diff(Context& ctx)
     // A database file is compared as Get would write it; alone, against its local copy.
     std::vector<std::pair<std::string, std::string>> sides;
     for (const std::string& item : items) {
-        if (isSpec(item)) {
+        if (isDatabasePath(item)) {
             vss::Item file = atRequestedVersion(ctx, findItem(ctx, item));
             if (file.isProject())
                 throw CommandError(file.spec + " is a project, not a file");

@@ -37,12 +37,12 @@ void create(Context& ctx)
 {
     needItems(ctx, 1);
     for (const std::string& item : ctx.line.items) {
-        const std::string spec = specOf(ctx, item);
-        std::string trimmed = spec.size() > 2 && spec.back() == '/' ? spec.substr(0, spec.size() - 1) : spec;
-        const size_t slash = trimmed.rfind('/');
-        std::string parentSpec = trimmed.substr(0, slash + 1);
-        vss::Item parent = findItem(ctx, parentSpec);
-        ctx.db().newProject(parent, trimmed.substr(slash + 1), comment(ctx));
+        const std::string path = databasePathOf(ctx, item);
+        if (path == "$/")
+            throw CommandError("$/ already exists");
+        const size_t slash = path.rfind('/');
+        vss::Item parent = findItem(ctx, path.substr(0, slash + 1));
+        ctx.db().newProject(parent, path.substr(slash + 1), comment(ctx));
     }
 }
 
