@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "Keys.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
@@ -21,6 +22,8 @@ WindowProcedure::WindowProcedure(QWidget* control) : QObject(control), m_control
 {
     WindowProc = DefaultHandler();
     control->installEventFilter(this);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(control))
+        area->viewport()->installEventFilter(this);
 }
 
 WindowProcedure::Proc WindowProcedure::DefaultHandler() const
@@ -38,13 +41,16 @@ void WindowProcedure::defaultHandle(Message& message)
         return;
     QEvent* outer = m_passing;
     m_passing = message.Event;
-    QCoreApplication::sendEvent(m_control, message.Event);
+    QCoreApplication::sendEvent(m_receiver ? m_receiver : m_control, message.Event);
     m_passing = outer;
 }
 
 bool WindowProcedure::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_control || event == m_passing)
+    if (event == m_passing)
+        return false;
+    const bool viewportPaint = watched != m_control && event->type() == QEvent::Paint;
+    if (watched != m_control && !viewportPaint)
         return false;
     Message message;
     message.Event = event;
@@ -66,11 +72,14 @@ bool WindowProcedure::eventFilter(QObject* watched, QEvent* event)
     default:
         return false;
     }
+    QObject* outerReceiver = m_receiver;
+    m_receiver = watched;
     try {
         WindowProc(message);
     } catch (...) {
         Application::instance().HandleException(m_control);
     }
+    m_receiver = outerReceiver;
     // The procedure ran (and passed the event on, or chose not to).
     return true;
 }

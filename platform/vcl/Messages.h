@@ -36,6 +36,8 @@ struct Message {
 };
 
 // The window procedure of one control (created on first use, owned by it).
+// A scrolling control (a text editor) paints in its viewport; that paint is
+// the control's WM_PAINT.
 class WindowProcedure : public QObject {
     Q_OBJECT
 public:
@@ -59,7 +61,8 @@ private:
     void defaultHandle(Message& message);
 
     QWidget* m_control;
-    QEvent* m_passing = nullptr; // the event the default handler is delivering
+    QObject* m_receiver = nullptr; // where the message's event goes (the control or its viewport)
+    QEvent* m_passing = nullptr;   // the event the default handler is delivering
 };
 
 // Sends a message to a control through its window procedure; CN_KEYDOWN

@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QDir>
 #include <QPushButton>
 
@@ -307,4 +308,28 @@ TEST_F(Controls, DataModulesAreNotForms)
     EXPECT_TRUE(forms.contains(&form));
     EXPECT_FALSE(forms.contains(&module));
     EXPECT_GT(textWidth(form.font(), QStringLiteral("WWWWWWWWWWWWW")), textWidth(form.font(), QStringLiteral("W")));
+}
+
+TEST_F(Controls, EditorPaintIsTheControlsPaintAndPassesThrough)
+{
+    QPlainTextEdit editor;
+    editor.setPlainText(QStringLiteral("unit Unit1;"));
+    editor.resize(200, 80);
+    WindowProcedure& proc = WindowProcedure::of(&editor);
+    auto kept = proc.WindowProc.handler();
+    int paints = 0;
+    proc.WindowProc = [&](Message& m) {
+        kept(m); // the editor paints first
+        if (m.Msg == WM_PAINT)
+            ++paints;
+    };
+    const QImage picture = editor.grab().toImage();
+    EXPECT_GE(paints, 1);
+    // The text was drawn: some pixel differs from the background.
+    const QRgb background = picture.pixel(picture.width() - 20, picture.height() / 2);
+    bool drawn = false;
+    for (int x = 0; x < 80 && !drawn; ++x)
+        for (int y = 0; y < 20 && !drawn; ++y)
+            drawn = picture.pixel(x + 4, y + 2) != background;
+    EXPECT_TRUE(drawn);
 }
