@@ -49,6 +49,8 @@ void TQVNForm::operator delete(TQVNForm* Form, std::destroying_delete_t)
 
 void TQVNForm::AfterConstruction()
 {
+    // Per-form values live under the form's class name, known only now.
+    RegWindow().SetFormName(TRegWindow::FormClassName(this));
     if (!IsSizeable())
         setFixedSize(size());
     LoadPlacement();

@@ -29,6 +29,7 @@ public:
 // Keeps a column width under its own key, as list windows do.
 class ColumnsForm : public ProbeForm {
 public:
+    using ProbeForm::ProbeForm;
     int loaded = 0;
     int column = 0;
 
@@ -135,6 +136,16 @@ TEST_F(StorePlacement, DescendantsOverridesRunAtLoadAndAtEveryKindOfDelete)
     form->deleteLater();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(storedInt("TFrmProbe", "ColumnWidth0"), 93);
+}
+
+TEST_F(StorePlacement, FixedDialogsKeepTheirOwnValuesToo)
+{
+    putInt("TFrmProbe", "ColumnWidth0", 64);
+    auto* form = TQVNForm::Create<ColumnsForm>(TQVNForm::bsDialog);
+    EXPECT_EQ(form->loaded, 64);
+    form->column = 65;
+    delete form;
+    EXPECT_EQ(storedInt("TFrmProbe", "ColumnWidth0"), 65);
 }
 
 TEST_F(StorePlacement, FormWhoseConstructionFailedSavesNothing)
