@@ -325,12 +325,19 @@ std::shared_ptr<Module> Ide::openFile(const QString& requested, bool show)
 {
     QString fileName = QFileInfo(requested).absoluteFilePath();
     QString front = fileName;
-    // A form or header opens through its unit.
     const QString ext = extensionOf(fileName);
-    if (ext == QLatin1String("dfm") || ext == QLatin1String("h")) {
-        const QString unit = withExtension(fileName, m_profile.unitExtension);
-        if (QFile::exists(unit))
+    // A form or header opens through its unit (a header's unit is its .cpp).
+    QStringList unitExtensions;
+    if (ext == QLatin1String("dfm"))
+        unitExtensions = {m_profile.unitExtension, m_profile.delphi ? QStringLiteral(".cpp") : QStringLiteral(".pas")};
+    else if (ext == QLatin1String("h"))
+        unitExtensions = {QStringLiteral(".cpp")};
+    for (const QString& unitExtension : unitExtensions) {
+        const QString unit = withExtension(fileName, unitExtension);
+        if (QFile::exists(unit)) {
             fileName = unit;
+            break;
+        }
     }
     if (auto open = moduleOfFile(fileName)) {
         if (show) {

@@ -7,7 +7,9 @@
 #include "FormStreams.h"
 #include "MainWindow.h"
 #include "Menus.h"
+#include "Placement.h"
 #include "Prompts.h"
+#include "Registry.h"
 #include "Windows.h"
 
 #include <QBuffer>
@@ -368,4 +370,89 @@ TEST_F(HostFixture, ToDoListShowsTheManagersItems)
 
     services->RemoveManager(index);
     EXPECT_EQ(list->topLevelItemCount(), 0);
+}
+
+TEST_F(HostFixture, ProjectGroupWithDelphiAndBuilderProjects)
+{
+    QDir(m_folder).mkpath(QStringLiteral("tool"));
+    write(QStringLiteral("tool/Tool.bpr"), newBuilderProject(QStringLiteral("Tool"), {"Tool.cpp", "Main.cpp"}));
+    write(QStringLiteral("tool/Tool.cpp"), QStringLiteral("#include <vcl.h>\r\n"));
+    write(QStringLiteral("tool/Main.cpp"), QStringLiteral("#include \"Main.h\"\r\n"));
+    write(QStringLiteral("tool/Main.h"), QStringLiteral("class TMainForm;\r\n"));
+    write(QStringLiteral("tool/Main.dfm"), QStringLiteral("object MainForm: TMainForm\r\n  Left = 5\r\n  Top = 6\r\nend\r\n"));
+    write(QStringLiteral("All.bpg"), newProjectGroup({"Project1.dpr", "tool/Tool.bpr"}));
+
+    m_ide->openFile(path("All.bpg"));
+    auto services = moduleServices();
+    std::shared_ptr<IOTAProjectGroup> group;
+    for (int i = 0; i < services->GetModuleCount(); ++i)
+        if (!group)
+            group = Supports<IOTAProjectGroup>(services->GetModule(i));
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->GetProjectCount(), 2);
+    EXPECT_EQ(group->GetActiveProject()->GetFileName(), path("Project1.dpr"));
+    auto tool = group->GetProject(1);
+    ASSERT_TRUE(tool);
+    EXPECT_EQ(tool->GetFileName(), path("tool/Tool.bpr"));
+    ASSERT_EQ(tool->GetModuleCount(), 1);
+    EXPECT_EQ(tool->GetModule(0)->GetFileName(), path("tool/Main.cpp"));
+    EXPECT_EQ(tool->GetModule(0)->GetFormName(), QStringLiteral("MainForm"));
+    group->SetActiveProject(tool);
+    EXPECT_EQ(m_ide->activeProject()->GetFileName(), path("tool/Tool.bpr"));
+
+    // A C++ unit: source, header and form; with the header in front the
+    // current file is still the unit's .cpp.
+    m_ide->openFile(path("tool/Main.h"));
+    auto unit = services->FindModule(path("tool/Main.cpp"));
+    ASSERT_TRUE(unit);
+    ASSERT_EQ(unit->GetModuleFileCount(), 3);
+    EXPECT_EQ(unit->GetModuleFileEditor(1)->GetFileName(), path("tool/Main.h"));
+    auto top = Supports<IOTAEditorServices>(BorlandIDEServices)->TopBuffer();
+    ASSERT_TRUE(top);
+    EXPECT_EQ(top->GetFileName(), path("tool/Main.h"));
+    EXPECT_EQ(ToolServices->GetCurrentFile(), path("tool/Main.cpp"));
+
+    // Adding a unit to the C++Builder project lists it in OBJFILES.
+    write(QStringLiteral("tool/Extra.cpp"), QStringLiteral("int extra;\r\n"));
+    ASSERT_TRUE(m_ide->addToProject(m_ide->activeProject().get(), path("tool/Extra.cpp")));
+    ASSERT_TRUE(m_ide->saveModule(m_ide->activeProject().get()));
+    EXPECT_EQ(parseBuilderProject(read(QStringLiteral("tool/Tool.bpr"))), (QStringList{"Tool.cpp", "Main.cpp", "Extra.cpp"}));
+
+    // Closing the group closes its projects.
+    ASSERT_TRUE(m_ide->closeModule(m_ide->projectGroup().get(), true));
+    EXPECT_EQ(services->GetModuleCount(), 0);
+}
+
+TEST_F(HostFixture, EditorOptionsAndPlacementsLiveUnderTheBaseKey)
+{
+    const Profile profile = m_ide->profile();
+    EditorOptions options = EditorOptions::read(profile);
+    EXPECT_EQ(options.fontName, QStringLiteral("Courier New")); // defaults before anything is stored
+    EXPECT_EQ(options.fontSize, 10);
+    options.fontName = QStringLiteral("DejaVu Sans Mono");
+    options.fontSize = 13;
+    options.highlight[QStringLiteral("Comment")].foreground = QColor(255, 0, 0);
+    options.write(profile);
+
+    const auto stored = win::Registry::instance().value(win::RootKey::CurrentUser,
+                                                         "Software\\Borland\\Delphi\\5.0\\Editor\\Options", "Font Size");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->number, 13u);
+    const auto color = win::Registry::instance().value(
+        win::RootKey::CurrentUser, "Software\\Borland\\Delphi\\5.0\\Editor\\Highlight\\Comment", "Foreground Color");
+    ASSERT_TRUE(color);
+    EXPECT_EQ(color->number, 255u); // a Windows colour value: red is 255
+    const EditorOptions back = EditorOptions::read(profile);
+    EXPECT_EQ(back.fontName, QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(back.highlight.value(QStringLiteral("Comment")).foreground, QColor(255, 0, 0));
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("SomeWindow"));
+    window.setGeometry(30, 40, 300, 200);
+    savePlacement(&window, profile);
+    QWidget again;
+    again.setObjectName(QStringLiteral("SomeWindow"));
+    restorePlacement(&again, profile);
+    EXPECT_EQ(again.geometry(), QRect(30, 40, 300, 200));
+    EXPECT_EQ(EditorOptions::read(Profile::named(QStringLiteral("cbuilder"))).fontSize, 10); // per host
 }
