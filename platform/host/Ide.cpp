@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <utility>
 
@@ -564,8 +565,18 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
             buffer->SetModified(true);
     }
     module->setFileName(QFileInfo(newFileName).absoluteFilePath());
-    if (auto project = dynamic_cast<ProjectModule*>(module); project && !project->builder())
-        project->setProjectText(renameDelphiProject(project->projectText(), QFileInfo(newFileName).completeBaseName()));
+    const QString newName = QFileInfo(newFileName).completeBaseName();
+    if (auto project = dynamic_cast<ProjectModule*>(module); project && !project->builder()) {
+        project->setProjectText(renameDelphiProject(project->projectText(), newName));
+    } else if (auto source = module->source(); source && extensionOf(source->GetFileName()) == QLatin1String("pas")) {
+        // A Pascal unit's name is its file's name.
+        const QString text = source->crlfText();
+        static const QRegularExpression header(QStringLiteral("^(\\s*unit\\s+)[A-Za-z_][A-Za-z0-9_]*"),
+                                               QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch m = header.match(text);
+        if (m.hasMatch())
+            source->setText(QString(text).replace(m.capturedEnd(1), m.capturedLength() - m.capturedLength(1), newName));
+    }
     writeModuleFiles(module);
     // Projects holding the unit now list the new file.
     for (const auto& other : m_modules)

@@ -1,6 +1,7 @@
 #include "HostFixture.h"
 
 #include "Addins.h"
+#include "Application.h"
 #include "ComCtrls.h"
 #include "Component.h"
 #include "EditWindow.h"
@@ -455,4 +456,44 @@ TEST_F(HostFixture, EditorOptionsAndPlacementsLiveUnderTheBaseKey)
     restorePlacement(&again, profile);
     EXPECT_EQ(again.geometry(), QRect(30, 40, 300, 200));
     EXPECT_EQ(EditorOptions::read(Profile::named(QStringLiteral("cbuilder"))).fontSize, 10); // per host
+}
+
+TEST_F(HostFixture, SavingAUnitUnderANewNameRenamesItInItsProject)
+{
+    m_ide->openFile(path("Project1.dpr"));
+    m_ide->openFile(path("Unit2.pas"));
+    ASSERT_TRUE(m_ide->saveModule(m_ide->moduleOfFile(path("Unit2.pas")).get(), path("Helpers.pas")));
+    EXPECT_TRUE(read("Helpers.pas").startsWith(QStringLiteral("unit Helpers;\r\n")));
+    const QStringList units = [&] {
+        QStringList names;
+        for (const auto& unit : m_ide->activeProject()->units())
+            names.append(unit.fileName);
+        return names;
+    }();
+    EXPECT_EQ(units, (QStringList{path("Unit1.pas"), path("Helpers.pas")}));
+    EXPECT_EQ(ToolServices->GetCurrentFile(), path("Helpers.pas"));
+}
+
+TEST_F(HostFixture, TypeLibraryIsClosedAndReopenedNotReloaded)
+{
+    write(QStringLiteral("Project1.tlb"), QStringLiteral("MSFT"));
+    write(QStringLiteral("Project1_TLB.pas"), QStringLiteral("unit Project1_TLB;\r\nend.\r\n"));
+    m_ide->openFile(path("Project1.tlb"));
+    auto module = moduleServices()->FindModule(path("Project1.tlb"));
+    ASSERT_TRUE(Supports<IOTATypeLibModule>(module));
+    auto source = Supports<IOTASourceEditor>(module->GetModuleFileEditor(0));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->GetEditViewCount(), 0); // its source is not shown by opening the library
+    bool editorShown = false;
+    for (QWidget* form : vcl::Application::Forms())
+        editorShown = editorShown || (vcl::isClass(form, QStringLiteral("TTypeLibEditForm")) && form->isVisible());
+    EXPECT_TRUE(editorShown);
+    EXPECT_THROW(m_ide->ReloadFile(path("Project1.tlb")), IdeError);
+
+    EXPECT_TRUE(module->CloseModule(true));
+    EXPECT_FALSE(moduleServices()->FindModule(path("Project1.tlb")));
+    for (QWidget* form : vcl::Application::Forms())
+        EXPECT_FALSE(vcl::isClass(form, QStringLiteral("TTypeLibEditForm")));
+    EXPECT_TRUE(Supports<IOTAActionServices>(BorlandIDEServices)->OpenFile(path("Project1.tlb")));
+    EXPECT_TRUE(Supports<IOTATypeLibModule>(moduleServices()->FindModule(path("Project1.tlb"))));
 }

@@ -209,6 +209,19 @@ TEST_F(Controls, DialogInitializationThenCaptionChange)
         else if (m.Msg == WM_SETTEXT)
             seen << QStringLiteral("text:") + m.Text;
     });
+    QWidget editWindow;
+    editWindow.setObjectName(QStringLiteral("EditWindow_0"));
+    int activations = 0;
+    const int activationHook = addMessageHook([&](QWidget* window, Message& m) {
+        if (window == &editWindow && m.Msg == WM_ACTIVATE && m.WParam == WA_ACTIVE)
+            ++activations;
+    });
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&editWindow, &activate);
+    removeMessageHook(activationHook);
+    QCoreApplication::sendEvent(&editWindow, &activate);
+    EXPECT_EQ(activations, 1);
+
     QDialog dialog;
     dialog.setObjectName(QStringLiteral("OpenProject"));
     dialog.setWindowTitle(QStringLiteral("Open Project"));
