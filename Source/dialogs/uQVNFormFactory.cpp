@@ -2,6 +2,7 @@
 
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"
+#include "uFrmTip.h"
 #include "uFrmWait.h"
 
 TQVNFormFactory::~TQVNFormFactory() = default;
@@ -11,6 +12,8 @@ TFrmExecuteProgress* TQVNFormFactory::CreateExecuteProgress() { return TQVNForm:
 TFrmExecuteLog* TQVNFormFactory::CreateExecuteLog() { return TQVNForm::Create<TFrmExecuteLog>(); }
 
 TFrmWait* TQVNFormFactory::CreateWait() { return TQVNForm::Create<TFrmWait>(); }
+
+TFrmTip* TQVNFormFactory::CreateTip() { return TQVNForm::Create<TFrmTip>(); }
 
 namespace {
 TQVNFormFactory DefaultFormFactory;

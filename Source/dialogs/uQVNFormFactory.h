@@ -6,6 +6,7 @@
 // handling messages). Forms are created without an owner.
 class TFrmExecuteLog;
 class TFrmExecuteProgress;
+class TFrmTip;
 class TFrmWait;
 
 class TQVNFormFactory {
@@ -14,6 +15,7 @@ public:
     virtual TFrmExecuteProgress* CreateExecuteProgress();
     virtual TFrmExecuteLog* CreateExecuteLog();
     virtual TFrmWait* CreateWait();
+    virtual TFrmTip* CreateTip();
 };
 
 extern TQVNFormFactory* QVNFormFactory;

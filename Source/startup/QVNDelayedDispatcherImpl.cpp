@@ -1,0 +1,3 @@
+#include "QVNDelayedDispatcherImpl.h"
+
+TQVNDelayedDispatcher::~TQVNDelayedDispatcher() = default;

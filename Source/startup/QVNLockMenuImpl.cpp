@@ -1,0 +1,5 @@
+#include "QVNLockMenuImpl.h"
+
+void TQVNLockMenuImpl::SetLockState(int State) { FLocked = State == lsLock; }
+
+bool TQVNLockMenuImpl::IsUnlocked() { return !FLocked; }

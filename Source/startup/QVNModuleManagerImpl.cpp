@@ -1,0 +1,3 @@
+#include "QVNModuleManagerImpl.h"
+
+IQVNModuleManager::~IQVNModuleManager() = default;

@@ -1,0 +1,3 @@
+#include "QVNProjectManagerImpl.h"
+
+IQVNProjectManager::~IQVNProjectManager() = default;

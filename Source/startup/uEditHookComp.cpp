@@ -1,0 +1,3 @@
+#include "uEditHookComp.h"
+
+TQVNEditHookManager::~TQVNEditHookManager() = default;

@@ -1,0 +1,7 @@
+#pragma once
+// The hooks on the IDE's code editor windows, kept together so they can be
+// refreshed or suspended at once.
+class TQVNEditHookManager {
+public:
+    virtual ~TQVNEditHookManager();
+};

@@ -1,0 +1,3 @@
+#include "uFrmOpenDialog.h"
+
+TQVNOpenDialog::~TQVNOpenDialog() = default;

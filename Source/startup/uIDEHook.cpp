@@ -1,0 +1,3 @@
+#include "uIDEHook.h"
+
+TIDEHook::~TIDEHook() = default;

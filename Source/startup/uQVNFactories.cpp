@@ -1,0 +1,43 @@
+#include "uQVNFactories.h"
+
+#include "uQVNConvert.h"
+#include "uQVNFactory.h"
+#include "uQVNFormFactory.h"
+#include "uQVNRegistry.h"
+#include "uQVNWebCommands.h"
+
+TQVNExecuteFactory::~TQVNExecuteFactory() = default;
+
+TQVNCommandsFactory::~TQVNCommandsFactory() = default;
+
+std::unique_ptr<TQVNWebCommands> TQVNCommandsFactory::CreateWebCommands() { return std::make_unique<TQVNWebCommands>(); }
+
+TQVNFileListBuilderFactory::~TQVNFileListBuilderFactory() = default;
+
+namespace {
+
+TQVNFactory AddInFactory;
+TQVNExecuteFactory AddInExecuteFactory;
+TQVNRegFactory AddInRegFactory;
+TQVNFormFactory AddInFormFactory;
+TQVNCommandsFactory AddInCommandsFactory;
+TQVNFileListBuilderFactory AddInFileListBuilderFactory;
+TQVNConvertFactory AddInConvertFactory;
+
+} // namespace
+
+TQVNFactory* QVNFactory = &AddInFactory;
+TQVNExecuteFactory* QVNExecuteFactory = &AddInExecuteFactory;
+TQVNCommandsFactory* QVNCommandsFactory = &AddInCommandsFactory;
+TQVNFileListBuilderFactory* QVNFileListBuilderFactory = &AddInFileListBuilderFactory;
+
+void InitializeFactories()
+{
+    QVNFactory = &AddInFactory;
+    QVNExecuteFactory = &AddInExecuteFactory;
+    QVNRegFactory = &AddInRegFactory;
+    QVNFormFactory = &AddInFormFactory;
+    QVNCommandsFactory = &AddInCommandsFactory;
+    QVNFileListBuilderFactory = &AddInFileListBuilderFactory;
+    QVNConvertFactory = &AddInConvertFactory;
+}

@@ -1,0 +1,3 @@
+#include "uQVNHintWindow.h"
+
+TQVNHintManager::~TQVNHintManager() = default;
