@@ -34,7 +34,7 @@ EVCSCmdLineException::EVCSCmdLineException(const QString& message, int exitCode)
 }
 
 EAbort::EAbort()
-    : std::runtime_error("Operation aborted")
+    : vcl::SilentAbort("Operation aborted")
 {
 }
 

@@ -2,6 +2,7 @@
 // Utilities the whole add-in uses: the exception classes, local path and file
 // functions, running programs and opening documents, the product's message
 // boxes, the wait cursor guard and the leak report.
+#include "Exceptions.h"
 #include "Prompts.h"
 
 #include <QCursor>
@@ -60,8 +61,9 @@ public:
     int ExitCode;
 };
 
-// The silent abort: ends the current operation without a message.
-class EAbort : public std::runtime_error {
+// The silent abort: ends the current operation without a message (the
+// application's handler knows it by its base).
+class EAbort : public vcl::SilentAbort {
 public:
     EAbort();
     QString Message() const;

@@ -65,7 +65,7 @@ void Application::HandleException(QObject* sender)
 {
     try {
         throw;
-    } catch (const EAbort&) {
+    } catch (const SilentAbort&) {
     } catch (const std::exception& e) {
         if (OnException)
             OnException(sender, e);

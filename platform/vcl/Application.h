@@ -3,6 +3,7 @@
 // every dispatched event falls back on, the hint event with its hint record,
 // and the screen's forms.
 #include "Event.h"
+#include "Exceptions.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,13 +15,6 @@
 #include <stdexcept>
 
 namespace vcl {
-
-// The silent abort: ends what is running without a message.
-class EAbort : public std::runtime_error {
-public:
-    EAbort() : std::runtime_error("Operation aborted") {}
-    using std::runtime_error::runtime_error;
-};
 
 // What OnShowHint may change before a hint shows.
 struct HintInfo {

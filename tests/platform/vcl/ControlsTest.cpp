@@ -145,7 +145,7 @@ TEST_F(Controls, ExceptionsInHandlersGoToTheApplication)
     Action action;
     action.OnExecute = [](QObject*) { throw std::runtime_error("SourceSafe failed"); };
     EXPECT_NO_THROW(action.Execute());
-    action.OnExecute = [](QObject*) { throw EAbort(); };
+    action.OnExecute = [](QObject*) { throw SilentAbort(); };
     EXPECT_NO_THROW(action.Execute()); // the silent abort shows nothing
     Application::instance().OnException = kept;
     EXPECT_EQ(shown, QStringList{"SourceSafe failed"});
