@@ -232,6 +232,11 @@ void TIDEHelper::ReloadFile(const QString& FileName)
     const auto actions = TIDE::ActionServices();
     if (!actions)
         return;
+    // A file gone from the disk cannot be reloaded; not every IDE says so.
+    if (!win::fileExists(FileName)) {
+        actions->CloseFile(FileName);
+        return;
+    }
     try {
         if (const auto module = FindModule(FileName); Supports<IOTATypeLibModule>(module))
             ReopenModule(module);

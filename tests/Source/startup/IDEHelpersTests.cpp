@@ -323,19 +323,22 @@ TEST_F(IDEHelperTest, ReloadFailureOfAnExistingFileTakesTheReadOnlyStateAndRaise
     }
 }
 
-TEST_F(IDEHelperTest, ReloadFailureOfADeletedFileClosesIt)
+TEST_F(IDEHelperTest, DeletedFileIsClosedInsteadOfReloaded)
 {
     const QString file = QString::fromStdString((qvntest::makeDir("gone") / "Unit1.pas").string());
-    ide->modules = {module(file, {source(file)})};
-    ide->reloadFails = true;
-    EXPECT_NO_THROW(TIDEHelper::ReloadFile(file));
-    EXPECT_EQ(ide->journal, QStringList({"Reload " + file, "Close " + file}));
+    for (bool reloadFails : {false, true}) {
+        ide->modules = {module(file, {source(file)})};
+        ide->reloadFails = reloadFails;
+        ide->journal.clear();
+        EXPECT_NO_THROW(TIDEHelper::ReloadFile(file));
+        EXPECT_EQ(ide->journal, QStringList({"Close " + file}));
+    }
 }
 
 TEST_F(IDEHelperTest, TypeLibrariesAreReopened)
 {
-    const QString tlb = QStringLiteral("/p/Project1.tlb");
-    const QString pas = QStringLiteral("/p/Project1_TLB.pas");
+    const QString tlb = writeFile("Project1.tlb", false);
+    const QString pas = writeFile("Project1_TLB.pas", false);
     QWidget editorForm;
     vcl::setClassName(&editorForm, QStringLiteral("TTypeLibEditForm"));
     QWidget other;
@@ -367,7 +370,7 @@ TEST_F(IDEHelperTest, TypeLibrariesAreReopened)
         ide->journal.clear();
         editorForm.setVisible(row.editorVisible);
 
-        TIDEHelper::ReloadFile(QStringLiteral("/p/PROJECT1.TLB"));
+        TIDEHelper::ReloadFile(tlb);
         EXPECT_EQ(ide->journal, QStringList{"CloseModule"} + row.journal) << row.what;
         EXPECT_TRUE(forced) << row.what;
         EXPECT_TRUE(frozenWhileClosing) << row.what;
@@ -380,12 +383,13 @@ TEST_F(IDEHelperTest, DrawingIsThawedWhenReopeningFails)
 {
     QWidget other;
     other.show();
-    const auto lib = module<fake::TypeLib>(QStringLiteral("/p/Gone.tlb"));
+    const QString file = writeFile("Broken.tlb", true);
+    const auto lib = module<fake::TypeLib>(file);
     lib->onClose = [](bool) { throw std::runtime_error("close failed"); };
     ide->modules = {lib};
-    EXPECT_NO_THROW(TIDEHelper::ReloadFile(QStringLiteral("/p/Gone.tlb"))) << "the file no longer exists";
+    EXPECT_THROW(TIDEHelper::ReloadFile(file), std::runtime_error) << "the file still exists";
     EXPECT_TRUE(other.updatesEnabled());
-    EXPECT_EQ(ide->journal, QStringList({"Close /p/Gone.tlb"}));
+    EXPECT_TRUE(ide->journal.isEmpty());
 }
 
 TEST_F(IDEHelperTest, ModuleOwners)
