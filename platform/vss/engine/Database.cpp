@@ -749,12 +749,10 @@ void Database::logOn(const std::string& user, const std::string& password)
     return guarded([&]() -> void {
         if (password.size() > MaxPasswordLength)
             throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
-        // A dummy hash keeps an unknown user as slow as a wrong password.
-        static const std::string dummy = hashPassword("unknown user");
         auto q = d->db->prepare("SELECT name, hash FROM users WHERE name = ?");
         q.bind(1, user);
         const bool known = q.step();
-        const std::string hash = known ? q.text(1) : dummy;
+        const std::string hash = known ? q.text(1) : UnknownUserHash;
         const bool match = crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
         if (!known || !match)
             throw VSSError(VSS_E_LOGON_FAILED, LogOnFailed);

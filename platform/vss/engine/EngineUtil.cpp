@@ -128,4 +128,7 @@ bool isBinaryContent(const Bytes& content)
     return std::find(content.begin(), content.end(), 0) != content.end();
 }
 
+const char* const UnknownUserHash =
+    "$argon2id$v=19$m=65536,t=2,p=1$BCquMsD90NHd43zyZHMASA$rsX/0rOkkxdnurD1/KUr0RShBR+6aNcjpwogDQbrMIg";
+
 } // namespace vss

@@ -24,4 +24,9 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
 void setReadOnly(const std::string& path, bool readOnly);
 bool isBinaryContent(const Bytes& content);
 
+// An Argon2id hash at the cost of stored passwords: an unknown user's password
+// is verified against it, so that log-on fails as slowly as a wrong password.
+// A constant, because hashing one at log-on would double every log-on's cost.
+extern const char* const UnknownUserHash;
+
 } // namespace vss

@@ -3,9 +3,11 @@
 // processes leave behind.
 #include "VssTestSupport.h"
 
+#include "EngineUtil.h"
 #include "Sqlite.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <chrono>
 #include <csignal>
@@ -136,6 +138,26 @@ TEST(VssLogOn, WrongPasswordAndUnknownUserLookTheSame)
     EXPECT_EQ(wrong, unknown);
     EXPECT_EQ(logOn(ini, "alice", "secret")->userName(), "Alice");
     EXPECT_EQ(codeOf([&] { logOn(ini, "Alice", std::string(32, 'x')); }), VSS_E_PASSWORD_TOO_LONG);
+}
+
+// An unknown user is verified against a constant hash; unless it costs what
+// stored passwords cost, the time a failed log-on takes tells who exists.
+TEST(VssLogOn, UnknownUserHashCostsWhatStoredPasswordsCost)
+{
+    const std::string ini = newDatabase("unknown-user-cost");
+    vss::Database db(ini);
+    // "$argon2id$v=19$m=65536,t=2,p=1$SALT$HASH" without its salt and hash.
+    auto costOf = [](const std::string& hash) {
+        return hash.substr(0, hash.rfind('$', hash.rfind('$') - 1));
+    };
+    const std::string unknown = vss::UnknownUserHash;
+    EXPECT_EQ(crypto_pwhash_str_needs_rehash(unknown.c_str(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                             crypto_pwhash_MEMLIMIT_INTERACTIVE),
+              0);
+    sqlite::Database store(db.dataFolder() + "/srcsafe.db", sqlite::Database::Mode::ReadOnly);
+    auto q = store.prepare("SELECT name, hash FROM users");
+    while (q.step())
+        EXPECT_EQ(costOf(q.text(1)), costOf(unknown)) << q.text(0);
 }
 
 TEST(VssLogOn, PasswordsAreStoredOnlyAsArgon2idHashes)
