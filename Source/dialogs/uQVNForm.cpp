@@ -6,12 +6,45 @@
 #include "Menus.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFont>
 #include <QVariant>
 
 namespace {
+
 const char* const HelpContextProperty = "helpContext";
+
+// Context-menu requests start at the control under the mouse; the control's
+// form sees them first, so a control with a help context offers its help,
+// whenever the control was made.
+class ContextRequestRouter : public QObject {
+public:
+    static void install()
+    {
+        static QPointer<ContextRequestRouter> router;
+        if (router || !QCoreApplication::instance())
+            return;
+        router = new ContextRequestRouter(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(router);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ContextMenu || !watched->isWidgetType())
+            return false;
+        const auto* control = static_cast<QWidget*>(watched);
+        if (control->isWindow())
+            return false;
+        auto* form = qobject_cast<TQVNForm*>(control->window());
+        return form && form->ContextRequest(static_cast<QContextMenuEvent*>(event)->globalPos());
+    }
+
+private:
+    using QObject::QObject;
+};
+
 } // namespace
 
 TQVNForm::TQVNForm(QWidget* Owner)
@@ -32,6 +65,7 @@ TQVNForm::TQVNForm(QWidget* Owner)
     WhatsThis1->OnClick = [this](QObject* Sender) { WhatsThis1Click(Sender); };
     pmWhatsThis->Items()->Add(WhatsThis1);
     ApplyWindowFlags();
+    ContextRequestRouter::install();
 }
 
 TQVNForm::~TQVNForm() = default;
@@ -55,11 +89,6 @@ void TQVNForm::AfterConstruction()
         setFixedSize(size());
     LoadPlacement();
     FConstructed = true;
-    // Context-menu requests start at the control under the mouse; the form
-    // sees them first so a control with a help context offers its help.
-    for (QWidget* control : findChildren<QWidget*>())
-        if (!control->isWindow())
-            control->installEventFilter(this);
 }
 
 void TQVNForm::BeforeDestruction()
@@ -186,14 +215,6 @@ bool TQVNForm::ContextRequest(const QPoint& GlobalPos)
     bool handled = false;
     vcl::guarded(this, [&] { FormContextPopup(mapFromGlobal(GlobalPos), handled); });
     return handled;
-}
-
-bool TQVNForm::eventFilter(QObject* Watched, QEvent* Event)
-{
-    if (Event->type() == QEvent::ContextMenu && Watched->isWidgetType()
-        && static_cast<QWidget*>(Watched)->window() == this)
-        return ContextRequest(static_cast<QContextMenuEvent*>(Event)->globalPos());
-    return QDialog::eventFilter(Watched, Event);
 }
 
 void TQVNForm::contextMenuEvent(QContextMenuEvent* Event)

@@ -92,6 +92,8 @@ public:
     // The "What's This?" request over the form at a point of it (form coordinates).
     void FormContextPopup(const QPoint& MousePos, bool& Handled);
     void WhatsThis1Click(QObject* Sender);
+    // A context-menu request at a screen point over the form; true when handled.
+    bool ContextRequest(const QPoint& GlobalPos);
 
     vcl::PopupMenu* pmWhatsThis = nullptr;
     vcl::MenuItem* WhatsThis1 = nullptr;
@@ -101,12 +103,10 @@ protected:
     virtual void BeforeDestruction();
     TRegWindow& RegWindow() const { return *FRegWindow; }
 
-    bool eventFilter(QObject* Watched, QEvent* Event) override;
     void contextMenuEvent(QContextMenuEvent* Event) override;
 
 private:
     void ApplyWindowFlags();
-    bool ContextRequest(const QPoint& GlobalPos);
 
     std::unique_ptr<TRegWindow> FRegWindow;
     bool FConstructed = false;

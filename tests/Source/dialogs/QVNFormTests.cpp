@@ -293,4 +293,16 @@ TEST_F(DialogsTest, WhatsThisForControlsWithAHelpContext)
     form->FormContextPopup(middleOf(form->button, form.get()), handled);
     EXPECT_FALSE(handled) << "help context 0: no menu";
     EXPECT_FALSE(form->pmWhatsThis->isVisible());
+
+    // A control made after the form was built is heard as well.
+    auto* late = new QLineEdit;
+    TQVNForm::SetHelpContext(late, 9);
+    form->layout()->addWidget(late);
+    form->layout()->activate();
+    late->show();
+    QContextMenuEvent onLate(QContextMenuEvent::Mouse, QPoint(2, 2), late->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(late, &onLate);
+    EXPECT_TRUE(form->pmWhatsThis->isVisible());
+    form->WhatsThis1->Click();
+    EXPECT_EQ(form->requests.back().dwContextId, 9);
 }
