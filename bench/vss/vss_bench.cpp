@@ -30,6 +30,9 @@ constexpr int kFilesPerFolder = 250;
 constexpr int kLines = 50;
 constexpr int kRuns = 5;
 const char* const kFolderNames[kFolders] = {"Forms", "Units", "Data", "Reports"};
+const char* const kAdd = "add the files";
+const char* const kRound = "check out, change, check in";
+const char* const kGet = "get into an empty folder";
 
 using Args = std::vector<std::string>;
 
@@ -55,7 +58,8 @@ std::string fileText(const fs::path& file, bool changed)
         if (changed && line == kLines / 2)
             text += "  Changed := True; // edited in the change round\n";
         else
-            text += "  Result := Compute(" + std::to_string(line) + ", " + std::to_string(value(random)) + ");\n";
+            text += "  Result := Compute(" + std::to_string(line) + ", " + std::to_string(value(random)) +
+                    ");\n";
     }
     if (changed)
         text += "end.\n";
@@ -183,7 +187,8 @@ void runRcs(const fs::path& dir, Samples& samples)
     for (const char* folder : kFolderNames)
         fs::create_directories(work / folder / "RCS");
 
-    samples["rcs add"].push_back(run(withFiles({"ci", "-q", "-u", "-t-First version", "-mFirst version"}, work), log));
+    samples["rcs add"].push_back(
+        run(withFiles({"ci", "-q", "-u", "-t-First version", "-mFirst version"}, work), log));
     const double checkout = run(withFiles({"co", "-q", "-l"}, work), log);
     writeTree(work, true);
     const double checkin = run(withFiles({"ci", "-q", "-u", "-mChange round"}, work), log);
@@ -230,12 +235,12 @@ int main()
 
     auto m = [&](const char* key) { return median(samples[key]); };
     const Row rows[] = {
-        {"add 1,000 files", m("ss add"), "svn import", m("svn add")},
-        {"add 1,000 files", m("ss add"), "RCS ci -u", m("rcs add")},
-        {"check out, change, check in", m("ss round"), "svn checkout + commit", m("svn round")},
-        {"check out, change, check in", m("ss round"), "RCS co -l + ci -u", m("rcs round")},
-        {"get 1,000 files", m("ss get"), "svn checkout", m("svn get")},
-        {"get 1,000 files", m("ss get"), "svn export", m("svn export")},
+        {kAdd, m("ss add"), "svn import", m("svn add")},
+        {kAdd, m("ss add"), "RCS ci -u", m("rcs add")},
+        {kRound, m("ss round"), "svn checkout + commit", m("svn round")},
+        {kRound, m("ss round"), "RCS co -l + ci -u", m("rcs round")},
+        {kGet, m("ss get"), "svn checkout", m("svn get")},
+        {kGet, m("ss get"), "svn export", m("svn export")},
     };
     std::printf("SourceSafe stand-in against its peers: %d files in %d folders, %d lines each; "
                 "median of %d runs, wall-clock ms\n",
@@ -245,10 +250,10 @@ int main()
         std::printf("%-30s %9.1f  %-22s %9.1f  %9.2f\n", row.measurement, row.ours, row.peer, row.peerTime,
                     row.ours / row.peerTime);
     // The aim: never slower than the slowest peer of a measurement.
-    for (const char* measurement : {"add 1,000 files", "check out, change, check in", "get 1,000 files"}) {
+    for (const char* measurement : {kAdd, kRound, kGet}) {
         double slowest = 0, ours = 0;
         for (const Row& row : rows)
-            if (std::string(row.measurement) == measurement) {
+            if (row.measurement == measurement) {
                 slowest = std::max(slowest, row.peerTime);
                 ours = row.ours;
             }
