@@ -1,5 +1,6 @@
 #include "Script.h"
 
+#include "Addins.h"
 #include "AnsiText.h"
 #include "ComCtrls.h"
 #include "Component.h"
@@ -7,6 +8,7 @@
 #include "Ide.h"
 #include "MainWindow.h"
 #include "Menus.h"
+#include "ModalRunner.h"
 #include "Prompts.h"
 #include "Windows.h"
 
@@ -14,6 +16,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QJSEngine>
 #include <QKeyEvent>
@@ -67,18 +70,22 @@ public:
     int messageDialog(const QString& text, vcl::MsgDlgType, vcl::MsgDlgButtons, std::optional<vcl::MsgDlgBtn>, int,
                       const vcl::HelpCallback&) override
     {
-        const QJSValue answer = take(text);
-        if (answer.isNumber())
-            return answer.toInt();
-        static const QMap<QString, int> results{{"ok", vcl::mrOk},         {"cancel", vcl::mrCancel}, {"abort", vcl::mrAbort},
-                                                {"retry", vcl::mrRetry},   {"ignore", vcl::mrIgnore}, {"yes", vcl::mrYes},
-                                                {"no", vcl::mrNo},         {"all", vcl::mrAll},       {"notoall", vcl::mrNoToAll},
-                                                {"yestoall", vcl::mrYesToAll}};
-        const QString key = answer.toString().toLower().remove(QLatin1Char('&')).remove(QLatin1Char(' '));
-        if (const auto it = results.find(key); it != results.end())
-            return *it;
-        fail(QStringLiteral("no button \"%1\" for: %2").arg(answer.toString(), text));
-        return vcl::mrCancel;
+        return modalResult(take(text), text);
+    }
+    // A modal form: its caption is the text to match; the answer is a modal
+    // result, or a function that gets the form and returns one.
+    int form(QDialog* form, const std::function<QJSValue(QDialog*, QJSValue)>& call)
+    {
+        const QString caption = form->windowTitle().isEmpty() ? form->objectName() : form->windowTitle();
+        QJSValue answer;
+        try {
+            answer = take(caption);
+        } catch (const vcl::UnexpectedPrompt&) {
+            return vcl::mrCancel;
+        }
+        if (answer.isCallable())
+            answer = call(form, answer);
+        return modalResult(answer, caption);
     }
     bool inputBox(const QString&, const QString& prompt, const QString&, QString& value) override
     {
@@ -100,6 +107,21 @@ public:
     }
 
 private:
+    int modalResult(const QJSValue& answer, const QString& text)
+    {
+        if (answer.isNumber())
+            return answer.toInt();
+        static const QMap<QString, int> results{{"ok", vcl::mrOk},         {"cancel", vcl::mrCancel}, {"abort", vcl::mrAbort},
+                                                {"retry", vcl::mrRetry},   {"ignore", vcl::mrIgnore}, {"yes", vcl::mrYes},
+                                                {"no", vcl::mrNo},         {"all", vcl::mrAll},       {"notoall", vcl::mrNoToAll},
+                                                {"yestoall", vcl::mrYesToAll}};
+        const QString key = answer.toString().toLower().remove(QLatin1Char('&')).remove(QLatin1Char(' '));
+        if (const auto it = results.find(key); it != results.end())
+            return *it;
+        fail(QStringLiteral("no button \"%1\" for: %2").arg(answer.toString(), text));
+        return vcl::mrCancel;
+    }
+
     QStringList files(const QString& text)
     {
         const QJSValue answer = take(text);
@@ -618,6 +640,11 @@ public:
             return project && m_ide.removeFromProject(project.get(), fileName);
         });
     }
+    // Loads an add-in now (after the answers its start-up needs were queued).
+    Q_INVOKABLE bool loadAddin(const QString& fileName)
+    {
+        return guard([&] { return host::loadAddin(m_ide, fileName); });
+    }
     // File names of the active project's units.
     Q_INVOKABLE QStringList projectFiles() const
     {
@@ -756,6 +783,12 @@ int runScript(Ide& ide, const QString& fileName, const std::function<void()>& st
     auto prompts = std::make_shared<ScriptPrompts>();
     vcl::ScopedPrompts scoped(prompts);
     QJSEngine engine;
+    // Modal forms are answered like prompts, so a script never waits on one.
+    vcl::ScopedModalHandler modal([&](QDialog* form) {
+        return prompts->form(form, [&](QDialog* shown, QJSValue function) {
+            return function.call({engine.newQObject(new ComponentRef(shown))});
+        });
+    });
     engine.installExtensions(QJSEngine::ConsoleExtension);
     auto* ideRef = new IdeRef(ide, engine, *prompts);
     g_script = {&engine, prompts.get(), 0};

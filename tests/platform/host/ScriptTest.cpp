@@ -1,5 +1,6 @@
 // End-to-end: qvn-ide driven by scripts in the headless platform.
 #include "AnsiText.h"
+#include "Registry.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -175,4 +176,24 @@ TEST_F(Script, ProfilesGiveTheHostsIdentity)
     }
     const IdeRun bad = run(QString(), {QStringLiteral("--profile"), QStringLiteral("kylix")});
     EXPECT_EQ(bad.exitCode, 2);
+}
+
+TEST_F(Script, ModalFormsAreAnsweredByTheScript)
+{
+    const IdeRun r = run(R"(
+        ide.answer("^Editor Options$", function (form) {
+            if (form.className !== "QDialog") throw new Error("form " + form.className);
+            ide.find("seFontSize").setText("14");
+            return "OK";
+        });
+        ide.find("ToolsEditorOptionsCommand").trigger();
+        if (ide.prompts.join() !== "Editor Options") throw new Error("prompts " + ide.prompts);
+        ide.find("ToolsEditorOptionsCommand").trigger();
+    )");
+    EXPECT_NE(r.exitCode, 0); // the second showing was not answered
+    EXPECT_TRUE(r.output.contains(QStringLiteral(":9: Error: unanswered prompt: Editor Options"))) << r.output.toStdString();
+    const auto size = win::Registry::instance().value(win::RootKey::CurrentUser,
+                                                       "Software\\Borland\\Delphi\\5.0\\Editor\\Options", "Font Size");
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->number, 14u);
 }
