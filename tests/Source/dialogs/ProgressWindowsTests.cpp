@@ -2,6 +2,7 @@
 
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"
+#include "uFrmTip.h"
 #include "uFrmWait.h"
 #include "uQVNFormFactory.h"
 
@@ -315,5 +316,19 @@ TEST_F(ProgressTest, FactoryCanBeReplaced)
     std::unique_ptr<TFrmWait> wait(QVNFormFactory->CreateWait());
     QVNFormFactory = previous;
     EXPECT_EQ(counting.waits, 1);
-    EXPECT_EQ(wait->parent(), nullptr) << "forms are made without an owner";
+}
+
+TEST_F(ProgressTest, FactoryMakesFormsWithoutAnOwner)
+{
+    const std::unique_ptr<QWidget> forms[] = {
+        std::unique_ptr<QWidget>(QVNFormFactory->CreateExecuteProgress()),
+        std::unique_ptr<QWidget>(QVNFormFactory->CreateExecuteLog()),
+        std::unique_ptr<QWidget>(QVNFormFactory->CreateWait()),
+        std::unique_ptr<QWidget>(QVNFormFactory->CreateTip()),
+    };
+    const char* classes[] = {"TFrmExecuteProgress", "TFrmExecuteLog", "TFrmWait", "TFrmTip"};
+    for (std::size_t i = 0; i < std::size(forms); ++i) {
+        EXPECT_STREQ(forms[i]->metaObject()->className(), classes[i]);
+        EXPECT_EQ(forms[i]->parent(), nullptr) << classes[i];
+    }
 }
