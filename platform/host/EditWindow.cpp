@@ -200,7 +200,14 @@ EditWindow::EditWindow(Ide& ide)
         return item;
     };
     addLocal(QStringLiteral("ClosePageItem"), QStringLiteral("&Close Page"), [this] {
-        if (auto buffer = topBuffer(); buffer && buffer->module())
+        auto buffer = topBuffer();
+        if (!buffer || !buffer->module())
+            return;
+        // A project's source page just closes; a unit's page closes the unit.
+        const Module::Kind kind = buffer->module()->kind();
+        if (kind == Module::Kind::Project || kind == Module::Kind::Group)
+            closeBuffer(buffer.get());
+        else
             m_ide.closeModule(buffer->module(), false);
     });
     addLocal(QStringLiteral("N1"), QStringLiteral("-"), nullptr);

@@ -32,6 +32,14 @@ void EditorBase::Show()
 
 namespace {
 
+// A read-only buffer still lets the caret move and text be selected by keys.
+void applyReadOnly(QPlainTextEdit* control, bool readOnly)
+{
+    control->setReadOnly(readOnly);
+    if (readOnly)
+        control->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 class BufferReader : public IOTAEditReader {
 public:
     explicit BufferReader(QString text) : m_text(std::move(text)) {}
@@ -146,7 +154,7 @@ void SourceBuffer::setControl(QPlainTextEdit* control)
     QObject::disconnect(m_selectionWatch);
     m_control = control;
     if (control) {
-        control->setReadOnly(m_readOnly);
+        applyReadOnly(control, m_readOnly);
         QTextCursor cursor(m_document.get());
         cursor.setPosition(std::min(m_cursor, m_document->characterCount() - 1));
         control->setTextCursor(cursor);
@@ -234,7 +242,7 @@ void SourceBuffer::SetIsReadOnly(bool ReadOnly)
 {
     m_readOnly = ReadOnly;
     if (m_control)
-        m_control->setReadOnly(ReadOnly);
+        applyReadOnly(m_control, ReadOnly);
     if (onReadOnlyChanged)
         onReadOnlyChanged();
 }

@@ -82,8 +82,9 @@ void Application::HandleException(QObject* sender)
 
 void Application::ShowException(const std::exception& e)
 {
+    // As the VCL shows it: a period is added unless the text ends in a character up to '.'.
     QString text = QString::fromUtf8(e.what());
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('.')))
+    if (!text.isEmpty() && text.back() > QLatin1Char('.'))
         text += QLatin1Char('.');
     try {
         prompts().messageBox(text, Title, MB_OK | MB_ICONSTOP);
