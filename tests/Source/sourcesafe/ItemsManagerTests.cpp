@@ -1,0 +1,297 @@
+// Items over a real database: the same object for a path or a file while it
+// is held, unmapped files, binding a folder, the operations with their
+// changed flag and hooks, deleted items, and the count of live items.
+#include "AccessFixture.h"
+
+#include "QVNDBManagerImpl.h"
+#include "QVNGlobals.h"
+#include "QVNItemsManagerImpl.h"
+#include "QVNMappers.h"
+#include "TestSupport.h"
+#include "uQVNRegistry.h"
+#include "uQVNUtils.h"
+#include "vssengine.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace accesstest;
+
+namespace {
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
+}
+
+void writeText(const QString& path, const QString& text)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+class Items : public AccessTest {
+protected:
+    void SetUp() override
+    {
+        AccessTest::SetUp();
+        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+        ini = createDatabase(name);
+        QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
+        addFile(ini, "$/Proj", "a.pas", "unit a;\n");
+        addFile(ini, "$/Proj", "b.pas", "unit b;\n");
+        folder = QString::fromStdString(qvntest::makeDir(name + "-work/proj").string());
+        dbManager = std::make_unique<TQVNDBManagerImpl>();
+        manager = std::make_unique<TQVNItemsManagerImpl>();
+        DBManager = dbManager.get();
+        ItemsManager = manager.get();
+        liveBefore = TQVNItemImpl::LiveCount();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(TQVNItemImpl::LiveCount(), liveBefore) << "every item left with its last reference";
+        QVNItemHooks() = TQVNItemHooks();
+        manager.reset();
+        dbManager.reset();
+        DBManager = nullptr;
+        ItemsManager = nullptr;
+        AccessTest::TearDown();
+    }
+
+    std::shared_ptr<IQVNItem> item(const QString& spec, bool deleted = false)
+    {
+        std::shared_ptr<IQVNItem> result;
+        manager->GetItem(spec, ini, result, deleted);
+        return result;
+    }
+
+    std::shared_ptr<IQVNItem> fileItem(const QString& fileName)
+    {
+        std::shared_ptr<IQVNItem> result;
+        manager->GetFileItem(fileName, result);
+        return result;
+    }
+
+    void bindFolder() { manager->SetFolderMapping(folder, ini, "$/Proj"); }
+
+    QString ini, folder;
+    std::unique_ptr<TQVNDBManagerImpl> dbManager;
+    std::unique_ptr<TQVNItemsManagerImpl> manager;
+    int liveBefore = 0;
+};
+
+} // namespace
+
+TEST_F(Items, SamePathOrFileGivesTheSameObjectWhileItIsHeld)
+{
+    bindFolder();
+    {
+        auto byFile = fileItem(folder + "/a.pas");
+        EXPECT_EQ(byFile->GetSpec(), "$/Proj/a.pas");
+        EXPECT_EQ(byFile->GetName(), "a.pas");
+        EXPECT_EQ(item("$/Proj/a.pas"), byFile) << "asked by file first, then by its path";
+        EXPECT_EQ(item("$/PROJ/A.PAS"), byFile) << "any letter case";
+        EXPECT_EQ(fileItem(folder + "/a.pas"), byFile);
+        EXPECT_EQ(TQVNItemImpl::LiveCount(), liveBefore + 1);
+
+        std::shared_ptr<IQVNItem> elsewhere;
+        manager->GetItem("$/Proj/a.pas", ini + ".other", elsewhere, false);
+        EXPECT_NE(elsewhere, byFile) << "another database, another item";
+
+        auto byPath = item("$/Proj/b.pas");
+        EXPECT_EQ(fileItem(folder + "/b.pas"), byPath) << "asked by path first, then by its file";
+        EXPECT_EQ(byPath->GetLocalFileName(), folder + "/b.pas");
+
+        byFile->CheckOut(byFile->GetLocalFileName(), "", TQVNCheckoutFlags());
+        EXPECT_EQ(item("$/Proj/a.pas")->GetCheckOutState(), cosCheckedOutByMe);
+    }
+    EXPECT_EQ(TQVNItemImpl::LiveCount(), liveBefore);
+    // A new object: the changed flag of the old one went with it.
+    auto again = item("$/Proj/a.pas");
+    EXPECT_FALSE(again->WasChanged());
+    EXPECT_EQ(again->GetCheckOutState(), cosCheckedOutByMe);
+}
+
+TEST_F(Items, UnmappedFilesHaveNoSourceSafeItem)
+{
+    const QString loose = QString::fromStdString(qvntest::makeDir("loose").string()) + "/loose.pas";
+    auto unmapped = fileItem(loose);
+    EXPECT_EQ(unmapped->GetSpec(), QString());
+    EXPECT_EQ(unmapped->GetName(), "loose.pas");
+    EXPECT_EQ(unmapped->GetLocalFileName(), loose);
+    EXPECT_FALSE(unmapped->Exists());
+    EXPECT_EQ(unmapped->GetCheckOutState(), cosNoItem);
+    EXPECT_EQ(unmapped->GetVSSItem(), nullptr);
+    EXPECT_EQ(unmapped->GetDatabase(), nullptr);
+    EXPECT_FALSE(unmapped->IsDeleted());
+    EXPECT_EQ(fileItem(loose), unmapped);
+
+    // An item with neither a local name nor a SourceSafe item can not say where it lives.
+    auto missing = item("$/Proj/none.pas");
+    EXPECT_FALSE(missing->Exists());
+    EXPECT_EQ(missing->GetCheckOutState(), cosNoItem);
+    EXPECT_THROW(missing->GetLocalFileName(), EAssertionFailed);
+}
+
+TEST_F(Items, BindingAFolderMapsItsUnmappedItemsInPlace)
+{
+    auto a = fileItem(folder + "/a.pas");
+    auto deep = fileItem(folder + "/Sub/c.pas");
+    EXPECT_EQ(a->GetSpec(), QString());
+    EXPECT_FALSE(a->Exists());
+    const int live = TQVNItemImpl::LiveCount();
+
+    bindFolder();
+    EXPECT_EQ(TQVNItemImpl::LiveCount(), live) << "no new items";
+    EXPECT_EQ(a->GetSpec(), "$/Proj/a.pas");
+    EXPECT_TRUE(a->Exists());
+    EXPECT_EQ(a->GetDatabase()->GetIniPath(), ini);
+    EXPECT_EQ(deep->GetSpec(), "$/Proj/Sub/c.pas");
+    EXPECT_FALSE(deep->Exists());
+    EXPECT_EQ(item("$/Proj/a.pas"), a) << "now found by its path too";
+    EXPECT_EQ(fileItem(folder + "/a.pas"), a);
+}
+
+TEST_F(Items, ProjectFileItems)
+{
+    bindFolder();
+    std::shared_ptr<IQVNItem> deep, outside;
+    manager->GetProjectFileItem(folder + "/x/y/u.pas", folder + "/p.dpr", deep);
+    EXPECT_EQ(deep->GetSpec(), "$/Proj/x/y/u.pas");
+
+    const QString other = QString::fromStdString(qvntest::makeDir("other").string()) + "/o.pas";
+    manager->GetProjectFileItem(other, folder + "/p.dpr", outside);
+    EXPECT_EQ(outside->GetSpec(), QString()) << "outside the project folder";
+    ASSERT_NE(outside->GetDatabase(), nullptr) << "but with the project's database";
+    EXPECT_EQ(outside->GetDatabase()->GetIniPath(), ini);
+    EXPECT_EQ(outside->GetCheckOutState(), cosNoItem);
+
+    std::shared_ptr<IQVNItem> alone;
+    manager->GetProjectFileItem(other + "2", other + ".dpr", alone);
+    EXPECT_EQ(alone->GetDatabase(), nullptr);
+}
+
+TEST_F(Items, OperationsSetTheChangedFlagAndTellTheHooks)
+{
+    bindFolder();
+    QStringList heard;
+    QVNItemHooks().ItemCheckedOut = [&](const std::shared_ptr<IQVNItem>& item, const QString& comment) {
+        heard << "out " + item->GetSpec() + " " + comment;
+    };
+    QVNItemHooks().ItemCheckedIn = [&](const std::shared_ptr<IQVNItem>& item) { heard << "in " + item->GetSpec(); };
+
+    const QString local = folder + "/a.pas";
+    auto a = fileItem(local);
+    a->Get(local, TQVNGetFlags());
+    EXPECT_EQ(readText(local), "unit a;\n");
+    EXPECT_FALSE(a->WasChanged()) << "Get does not set it";
+    EXPECT_FALSE(a->IsDifferent(QString()));
+
+    a->CheckOut(local, "why", TQVNCheckoutFlags());
+    EXPECT_EQ(a->GetCheckOutState(), cosCheckedOutByMe);
+    EXPECT_TRUE(a->WasChanged());
+    EXPECT_FALSE(a->WasChanged()) << "reading clears it";
+    writeText(local, "unit a; { changed }\n");
+    EXPECT_TRUE(a->IsDifferent(QString()));
+    a->CheckIn(local, "done", TQVNCheckinFlags());
+    EXPECT_EQ(a->GetCheckOutState(), cosNotCheckedOut);
+    EXPECT_TRUE(a->WasChanged());
+
+    // A failing call leaves the flag alone.
+    EXPECT_THROW(a->CheckIn(local, "again", TQVNCheckinFlags()), VSSError);
+    EXPECT_FALSE(a->WasChanged());
+
+    a->CheckOut(local, "", TQVNCheckoutFlags());
+    a->UndoCheckOut(local, TQVNUndoCheckoutFlags());
+    EXPECT_EQ(a->GetCheckOutState(), cosNotCheckedOut);
+    EXPECT_TRUE(a->WasChanged());
+    EXPECT_EQ(heard, (QStringList{"out $/Proj/a.pas why", "in $/Proj/a.pas", "out $/Proj/a.pas ", "in $/Proj/a.pas"}));
+}
+
+TEST_F(Items, RemoveRecoverDestroyAndAdd)
+{
+    bindFolder();
+    auto b = fileItem(folder + "/b.pas");
+    b->Remove(false);
+    EXPECT_TRUE(b->WasChanged());
+    EXPECT_TRUE(b->IsDeleted());
+    EXPECT_FALSE(b->Exists());
+    EXPECT_EQ(b->GetCheckOutState(), cosNoItem);
+    {
+        // A fresh look finds it only among deleted items.
+        std::shared_ptr<IQVNItem> fresh = TQVNItemImpl::CreateDetached(b->GetVSSItem(), b->GetDatabase());
+        EXPECT_NE(fresh, b) << "detached items are registered nowhere";
+    }
+    b->Recover();
+    EXPECT_TRUE(b->WasChanged());
+    EXPECT_TRUE(b->Exists());
+    EXPECT_FALSE(b->IsDeleted());
+
+    b->Remove(true);
+    EXPECT_TRUE(b->WasChanged());
+    EXPECT_FALSE(b->Exists());
+    EXPECT_FALSE(b->IsDeleted()) << "destroyed, not deleted";
+    EXPECT_EQ(b->GetLocalFileName(), folder + "/b.pas") << "kept from before the destroy";
+
+    // Adding the local file gives the item its new SourceSafe item.
+    const QString local = folder + "/new.pas";
+    writeText(local, "unit new;\n");
+    auto added = fileItem(local);
+    EXPECT_FALSE(added->Exists());
+    added->Add(added->GetDatabase()->GetVSSItem("$/Proj", false), "first", TQVNAddFlags());
+    EXPECT_TRUE(added->WasChanged());
+    EXPECT_TRUE(added->Exists());
+    EXPECT_EQ(added->GetVSSItem()->Spec(), "$/Proj/new.pas");
+}
+
+TEST_F(Items, DeletedItemsAreFoundAmongDeletedOnes)
+{
+    {
+        vss::Database engine(ini.toStdString());
+        engine.logOn("Admin", "");
+        engine.setDeleted(engine.item("$/Proj/b.pas", false), true);
+    }
+    auto b = item("$/Proj/b.pas");
+    EXPECT_FALSE(b->Exists());
+    EXPECT_TRUE(b->IsDeleted()) << "looked up again among deleted items";
+    EXPECT_EQ(b->GetCheckOutState(), cosNoItem);
+    EXPECT_EQ(item("$/Proj/b.pas", true), b) << "the same item, asked for as deleted";
+    b->Recover();
+    EXPECT_EQ(item("$/Proj/b.pas", false), b);
+    EXPECT_TRUE(b->Exists()) << "asking as not deleted refreshes it";
+    EXPECT_FALSE(item("$/Proj/never.pas")->IsDeleted());
+}
+
+TEST_F(Items, IdeAndViewOperationsGoThroughTheHooks)
+{
+    bindFolder();
+    auto a = fileItem(folder + "/a.pas");
+    auto b = fileItem(folder + "/b.pas");
+    EXPECT_FALSE(a->SaveInIDE()) << "no IDE: nothing saved";
+    a->ReloadInIDE();
+    a->ViewLocalFile();
+
+    QStringList calls;
+    auto& hooks = QVNItemHooks();
+    hooks.SaveInIDE = [&](const QString& file) { calls << "save " + file; return true; };
+    hooks.ReloadInIDE = [&](const QString& file) { calls << "reload " + file; };
+    hooks.ViewSourceSafeCopy = [&](const std::shared_ptr<IQVNItem>& item) { calls << "copy " + item->GetName(); };
+    hooks.ViewLocalFile = [&](const std::shared_ptr<IQVNItem>& item) { calls << "local " + item->GetName(); };
+    hooks.ShowDifferences = [&](const std::shared_ptr<IQVNItem>& item) { calls << "diff " + item->GetName(); };
+    hooks.ShowDifferencesWith = [&](const std::shared_ptr<IQVNItem>& item, const std::shared_ptr<IQVNItem>& other) {
+        calls << "diff " + item->GetName() + " " + other->GetName();
+    };
+    EXPECT_TRUE(a->SaveInIDE());
+    a->ReloadInIDE();
+    a->ViewSourceSafeCopy();
+    a->ViewLocalFile();
+    a->ShowDifferences();
+    a->ShowDifferencesWith(b);
+    const QString file = folder + "/a.pas";
+    EXPECT_EQ(calls, (QStringList{"save " + file, "reload " + file, "copy a.pas", "local a.pas", "diff a.pas",
+                                  "diff a.pas b.pas"}));
+}
