@@ -32,13 +32,27 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ContextMenu || !watched->isWidgetType())
+        const QEvent::Type type = event->type();
+        if ((type != QEvent::ContextMenu && type != QEvent::WhatsThis && type != QEvent::QueryWhatsThis)
+            || !watched->isWidgetType())
             return false;
-        const auto* control = static_cast<QWidget*>(watched);
+        auto* control = static_cast<QWidget*>(watched);
         if (control->isWindow())
             return false;
         auto* form = qobject_cast<TQVNForm*>(control->window());
-        return form && form->ContextRequest(static_cast<QContextMenuEvent*>(event)->globalPos());
+        if (!form)
+            return false;
+        switch (type) {
+        case QEvent::ContextMenu:
+            return form->ContextRequest(static_cast<QContextMenuEvent*>(event)->globalPos());
+        case QEvent::QueryWhatsThis: // the "?" mode's cursor over a control with help
+            if (TQVNForm::HelpContext(control) == 0)
+                return false;
+            event->accept();
+            return true;
+        default: // the title bar's "?" button, then a click on the control
+            return form->ShowControlHelp(control);
+        }
     }
 
 private:
@@ -198,16 +212,18 @@ void TQVNForm::FormContextPopup(const QPoint& MousePos, bool& Handled)
     Handled = true;
 }
 
-void TQVNForm::WhatsThis1Click(QObject*)
+void TQVNForm::WhatsThis1Click(QObject*) { ShowControlHelp(FPopupComponent); }
+
+bool TQVNForm::ShowControlHelp(QWidget* Control)
 {
-    QWidget* control = FPopupComponent;
-    if (!control)
-        return;
+    if (!Control || HelpContext(Control) == 0)
+        return false;
     THelpInfo info;
-    info.hItemHandle = control;
-    info.dwContextId = HelpContext(control);
-    info.MousePos = control->mapToGlobal(QPoint(0, 0));
-    WMHelp(info);
+    info.hItemHandle = Control;
+    info.dwContextId = HelpContext(Control);
+    info.MousePos = Control->mapToGlobal(QPoint(0, 0));
+    vcl::guarded(this, [&] { WMHelp(info); });
+    return true;
 }
 
 bool TQVNForm::ContextRequest(const QPoint& GlobalPos)

@@ -94,6 +94,8 @@ public:
     void WhatsThis1Click(QObject* Sender);
     // A context-menu request at a screen point over the form; true when handled.
     bool ContextRequest(const QPoint& GlobalPos);
+    // Sends WM_HELP for the control when it has a help context; false when it has none.
+    bool ShowControlHelp(QWidget* Control);
 
     vcl::PopupMenu* pmWhatsThis = nullptr;
     vcl::MenuItem* WhatsThis1 = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -305,4 +306,18 @@ TEST_F(DialogsTest, WhatsThisForControlsWithAHelpContext)
     EXPECT_TRUE(form->pmWhatsThis->isVisible());
     form->WhatsThis1->Click();
     EXPECT_EQ(form->requests.back().dwContextId, 9);
+}
+
+TEST_F(DialogsTest, HelpButtonThenAClickOnAControl)
+{
+    std::unique_ptr<HelpForm> form(TQVNForm::Create<HelpForm>());
+    form->show();
+    const std::size_t before = form->requests.size();
+    for (QWidget* control : {static_cast<QWidget*>(form->edit), static_cast<QWidget*>(form->button)}) {
+        QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(1, 1), control->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(control, &whatsThis);
+    }
+    ASSERT_EQ(form->requests.size(), before + 1) << "only the control with a help context";
+    EXPECT_EQ(form->requests.back().hItemHandle, form->edit);
+    EXPECT_EQ(form->requests.back().dwContextId, 5);
 }
