@@ -23,10 +23,10 @@ TQVNMenuManagerImpl::TQVNMenuManagerImpl()
     if (tools < 0)
         throw EAssertionFailed(QStringLiteral("Assertion failure"));
 
-    FMenu = std::make_unique<vcl::MenuItem>();
+    FMenu = new vcl::MenuItem(mainMenu);
     FMenu->setObjectName(QStringLiteral("QVNMenu"));
     FMenu->SetCaption(QVNConsts()->MenuCaption);
-    mainMenu->insertAction(items.value(tools + 1), FMenu.get());
+    mainMenu->insertAction(items.value(tools + 1), FMenu);
 }
 
-TQVNMenuManagerImpl::~TQVNMenuManagerImpl() = default;
+TQVNMenuManagerImpl::~TQVNMenuManagerImpl() { delete FMenu.data(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The add-in in the IDE's user interface: the SourceSafe menu right after
 // the IDE's Tools menu.
-#include <memory>
+#include <QPointer>
 
 namespace vcl {
 class MenuItem;
@@ -20,5 +20,6 @@ public:
     ~TQVNMenuManagerImpl() override;
 
 private:
-    std::unique_ptr<vcl::MenuItem> FMenu;
+    // Owned by the IDE's main menu, so the IDE's own searches find it.
+    QPointer<vcl::MenuItem> FMenu;
 };
