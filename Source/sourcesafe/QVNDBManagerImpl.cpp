@@ -253,11 +253,12 @@ void TQVNDBManagerImpl::SelectDatabase(std::shared_ptr<IQVNDatabase>& Database)
     QString iniPath;
     bool offline = false;
     {
-        TFrmSelectDB form([this](const QString& path) { return FindSession(path); });
-        if (vcl::showModal(&form) != vcl::mrOk)
+        const std::unique_ptr<TFrmSelectDB> form(
+            TQVNForm::Create<TFrmSelectDB>([this](const QString& path) { return FindSession(path); }));
+        if (vcl::showModal(form.get()) != vcl::mrOk)
             return;
-        iniPath = form.GetIniPath();
-        offline = form.GetOffline();
+        iniPath = form->GetIniPath();
+        offline = form->GetOffline();
     }
     const auto index = FIniPaths.indexOf(iniPath.toUpper());
     if (offline && index >= 0) {

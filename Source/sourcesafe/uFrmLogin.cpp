@@ -8,10 +8,11 @@
 #include "ui_FrmLogin.h"
 
 TFrmLogin::TFrmLogin(QWidget* parent)
-    : QDialog(parent)
+    : TQVNForm(parent)
     , ui(std::make_unique<Ui::FrmLogin>())
 {
     ui->setupUi(this);
+    SetBorderStyle(bsDialog);
     setProperty("vclClassName", QStringLiteral("TFrmLogin"));
     ui->chkbSavePassword->setChecked(QVNRegFactory->CreateRegWindow(QStringLiteral("TFrmLogin"))->GetSavePass() != 0);
     connect(ui->btnOK, &QPushButton::clicked, this, [this] { vcl::guarded(this, [this] { btnOKClick(); }); });

@@ -1,7 +1,8 @@
 #pragma once
 // The log-on dialog: user name and password for one database; OK opens the
 // database and keeps the dialog up with the reason when that fails.
-#include <QDialog>
+#include "uQVNForm.h"
+
 #include <QString>
 #include <memory>
 
@@ -11,7 +12,7 @@ namespace Ui {
 class FrmLogin;
 }
 
-class TFrmLogin : public QDialog {
+class TFrmLogin : public TQVNForm {
     Q_OBJECT
 public:
     explicit TFrmLogin(QWidget* parent = nullptr);

@@ -20,7 +20,7 @@ const QString NotLoggedOnStatus = QStringLiteral("not logged on");
 } // namespace
 
 TFrmSelectDB::TFrmSelectDB(TSessionOf SessionOf, QWidget* parent)
-    : QDialog(parent)
+    : TQVNForm(parent)
     , ui(std::make_unique<Ui::FrmSelectDB>())
     , FSessionOf(std::move(SessionOf))
 {

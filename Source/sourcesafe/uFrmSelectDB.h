@@ -1,7 +1,8 @@
 #pragma once
 // The database selection dialog: SourceSafe's databases with the state of the
 // add-in's session with each; a database found on disk can be added to the list.
-#include <QDialog>
+#include "uQVNForm.h"
+
 #include <QString>
 #include <functional>
 #include <memory>
@@ -13,7 +14,7 @@ namespace Ui {
 class FrmSelectDB;
 }
 
-class TFrmSelectDB : public QDialog {
+class TFrmSelectDB : public TQVNForm {
     Q_OBJECT
 public:
     // The session of an ini path, or null when there is none.

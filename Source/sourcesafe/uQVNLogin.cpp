@@ -73,14 +73,14 @@ void TQVNLogin::LogOn(const QString& IniPath, QString& Password, std::shared_ptr
     const auto user = QVNRegFactory->CreateRegUser();
     const QString storedUser = user->GetUserName(IniPath);
     {
-        TFrmLogin form;
-        form.SetUserName(storedUser);
-        form.SetIniPath(IniPath);
-        if (vcl::showModal(&form) == vcl::mrOk && form.GetDatabase()) {
-            Database = form.GetDatabase();
-            Password = form.GetPassword();
-            if (form.GetSavePassword()) {
-                user->SetUserName(IniPath, form.GetUserName());
+        const std::unique_ptr<TFrmLogin> form(TQVNForm::Create<TFrmLogin>());
+        form->SetUserName(storedUser);
+        form->SetIniPath(IniPath);
+        if (vcl::showModal(form.get()) == vcl::mrOk && form->GetDatabase()) {
+            Database = form->GetDatabase();
+            Password = form->GetPassword();
+            if (form->GetSavePassword()) {
+                user->SetUserName(IniPath, form->GetUserName());
                 user->SetPassword(IniPath, Password);
             }
             return;

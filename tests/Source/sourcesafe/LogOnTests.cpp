@@ -192,9 +192,9 @@ TEST_F(LogOn, DialogStaysOpenWithTheReasonUntilTheDatabaseOpens)
 
 TEST_F(LogOn, DialogFieldsAndSavePasswordChoice)
 {
-    TFrmLogin unknown;
-    unknown.SetIniPath("/nowhere/SrcSafe.ini");
-    EXPECT_EQ(unknown.findChild<QLineEdit*>("edDataBaseName")->text(), "Unknown");
+    const std::unique_ptr<TFrmLogin> unknown(TQVNForm::Create<TFrmLogin>());
+    unknown->SetIniPath("/nowhere/SrcSafe.ini");
+    EXPECT_EQ(unknown->findChild<QLineEdit*>("edDataBaseName")->text(), "Unknown");
 
     // Save password checked: the user is stored (the password would go to the credential store).
     vcl::ScopedModalHandler handler(answerForms({
@@ -328,7 +328,8 @@ TEST_F(LogOn, SelectionDialogListsTheCurrentDatabaseFirstAndAddsOnes)
     prompts()
         .expectOpenFile("^Find SourceSafe database$", {third})
         .expectInputBox("^Please enter a name for the new database$", QString("Third"));
-    TFrmSelectDB form([](const QString&) { return nullptr; });
+    const std::unique_ptr<TFrmSelectDB> owned(TQVNForm::Create<TFrmSelectDB>([](const QString&) { return nullptr; }));
+    TFrmSelectDB& form = *owned;
     EXPECT_EQ(rowsOf(&form), (QStringList{"Second|" + QVNFolderOf(second) + "|not logged on|selected",
                                           "Main|" + QVNFolderOf(ini) + "|not logged on"}));
     form.findChild<QPushButton*>("btnAdd")->click();
@@ -346,9 +347,9 @@ TEST_F(LogOn, SelectionDialogListsTheCurrentDatabaseFirstAndAddsOnes)
     EXPECT_EQ(form.GetIniPath(), QVNFolderOf(third) + "/SrcSafe.ini");
     EXPECT_FALSE(form.GetOffline());
 
-    TFrmSelectDB empty([](const QString&) { return nullptr; });
-    empty.findChild<QTreeWidget*>("lvDatabases")->clearSelection();
-    EXPECT_FALSE(empty.findChild<QPushButton*>("btnOpen")->isEnabled()) << "Open needs a row";
+    const std::unique_ptr<TFrmSelectDB> empty(TQVNForm::Create<TFrmSelectDB>([](const QString&) { return nullptr; }));
+    empty->findChild<QTreeWidget*>("lvDatabases")->clearSelection();
+    EXPECT_FALSE(empty->findChild<QPushButton*>("btnOpen")->isEnabled()) << "Open needs a row";
 }
 
 // ---------------------------------------------------------------- the automation library
