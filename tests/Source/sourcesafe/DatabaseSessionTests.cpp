@@ -5,6 +5,7 @@
 
 #include "QVNDBManagerImpl.h"
 #include "QVNOfflineDB.h"
+#include "QVNVSSDb.h"
 #include "uQVNRegistry.h"
 #include "vssengine.h"
 
@@ -166,4 +167,51 @@ TEST_F(DatabaseSession, OfflineSubstituteNamesTheDatabaseAndFindsNothing)
     session->Attach(database, "pw");
     EXPECT_TRUE(session->IsOnline());
     EXPECT_NE(session->GetVSSItem("$/Proj/a.pas", false), nullptr);
+}
+
+TEST_F(DatabaseSession, SharedDatabaseComponentOpensClosesAndTellsItsClients)
+{
+    TVSSDatabase component;
+    QObject client, other;
+    QStringList heard;
+    component.AddClient(&client, [&](QObject* who, TVSSDatabase* sender) {
+        EXPECT_EQ(sender, &component);
+        heard << (who == &client ? "client " : "? ") + QString(sender->GetActive() ? "open" : "closed");
+    });
+    component.SetSSIniPath(QVNFolderOf(ini) + "/srcsafe.ini");
+    component.SetUserName("joe");
+    component.SetPassword("secret");
+    component.SetActive(true);
+    ASSERT_TRUE(component.GetActive());
+    EXPECT_EQ(component.GetUserName(), "Joe") << "read back from SourceSafe";
+    EXPECT_EQ(component.GetSSIniPath().toUpper(), ini.toUpper());
+
+    component.SetPassword("wrong");
+    EXPECT_FALSE(component.GetActive()) << "changing the log-on closes it";
+    EXPECT_THROW(component.SetActive(true), VSSError);
+    EXPECT_FALSE(component.GetActive());
+
+    component.AttachDatabase(database);
+    EXPECT_TRUE(component.GetActive());
+    EXPECT_EQ(component.GetUserName(), "Admin");
+    EXPECT_EQ(heard, (QStringList{"client open", "client closed", "client open"}));
+
+    component.RemoveClient(&client);
+    component.SetActive(false);
+    EXPECT_EQ(heard.size(), 3);
+
+    // Stored active in a form: it opens once loading is done, and a failure there is raised.
+    component.AddClient(&other, [&](QObject*, TVSSDatabase*) { heard << "other"; });
+    component.SetUserName("Admin");
+    component.SetPassword("");
+    component.BeginLoading();
+    component.SetActive(true);
+    EXPECT_FALSE(component.GetActive());
+    component.Loaded();
+    EXPECT_TRUE(component.GetActive());
+    EXPECT_EQ(heard.last(), "other");
+    component.SetPassword("wrong");
+    component.BeginLoading();
+    component.SetActive(true);
+    EXPECT_THROW(component.Loaded(), VSSError);
 }

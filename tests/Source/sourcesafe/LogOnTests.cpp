@@ -318,6 +318,26 @@ TEST_F(LogOn, SessionsAndTheCurrentDatabase)
     EXPECT_FALSE(fresh.IsLoggedOn(ini));
 }
 
+TEST_F(LogOn, OnlineDatabaseIsTheFirstOnlineSession)
+{
+    const QString second = createDatabase(testName().toStdString() + "-second");
+    QVNRegFactory->CreateRegUser()->SetUserName(second, "Admin");
+    TQVNDBManagerImpl manager;
+    std::shared_ptr<IQVNDatabase> offline, online, chosen;
+    {
+        vcl::ScopedModalHandler handler(answerForms({{"SourceSafe Logon", {}, "btnCancel", {}}}));
+        manager.GetDatabase(ini, offline);
+    }
+    manager.GetDatabase(second, online);
+    manager.GetDatabaseAt(0, chosen);
+    ASSERT_FALSE(offline->IsOnline());
+    ASSERT_TRUE(online->IsOnline());
+    vcl::ScopedModalHandler noForms(answerForms({}));
+    manager.GetOnlineDatabase(chosen);
+    EXPECT_EQ(chosen, online);
+    EXPECT_EQ(manager.CurrentIndex(), 1) << "it became the current one";
+}
+
 TEST_F(LogOn, SelectionDialogListsTheCurrentDatabaseFirstAndAddsOnes)
 {
     const QString second = createDatabase(testName().toStdString() + "-second");
