@@ -1,6 +1,6 @@
 #include "uQVNWebCommands.h"
 
-#include "Application.h"
+#include "QVNEntry.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
@@ -20,7 +20,7 @@ void TQVNWebCommands::CheckUpdates(bool Quiet)
             QVNRegFactory->CreateRegOptions()->SetLastCheck(TRegOptions::TodayDayNumber());
     } catch (...) {
         if (!Quiet)
-            vcl::Application::instance().HandleException(nullptr);
+            HandleAddInException(nullptr);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "QVNEntry.h"
 #include "QVNGlobals.h"
+#include "QVNNotifiers.h"
 #include "uDmGlobalComps.h"
 #include "uQVNConsts.h"
 #include "uQVNExpert.h"
@@ -166,4 +167,15 @@ TEST_F(Entry, ConstantsTakeTheProfileOfEitherHost)
         EXPECT_EQ(consts.UnitExtension, QString::fromLatin1(c.unitExtension));
         EXPECT_TRUE(consts.FileFilter.startsWith(QString::fromLatin1(c.filterStart))) << consts.FileFilter.toStdString();
     }
+}
+
+TEST_F(Entry, NotifierLeftAliveAtTerminateIsReported)
+{
+    ASSERT_TRUE(enter());
+    auto leftOver = std::make_unique<TQVNNotifier>();
+    m_prompts->expectMessageBox(QStringLiteral("^1 instances of QVNNotifiers were not freed"), vcl::IDOK);
+    m_terminate();
+    EXPECT_EQ(WizardIndex, -1);
+    leftOver.reset();
+    QVNTerminate(); // nothing left over now: nothing to report
 }
