@@ -8,7 +8,9 @@
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFileDialog>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace vcl {
@@ -37,6 +39,54 @@ protected:
 
 private:
     std::function<void()> m_onShow;
+};
+
+// A panel a hook docks into the shown dialog (a child outside its layout)
+// keeps the room it was given: the layout's bottom margin grows by the
+// panels' heights, so the dialog's own controls stay above them.
+class DockedPanels : public QObject {
+public:
+    explicit DockedPanels(QWidget* dialog) : QObject(dialog), m_dialog(dialog)
+    {
+        if (QLayout* layout = dialog->layout())
+            m_margins = layout->contentsMargins();
+        dialog->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_dialog && event->type() == QEvent::ChildAdded && m_dialog->isVisible()) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType() && !qobject_cast<QWidget*>(child)->isWindow()) {
+                m_panels.append(static_cast<QWidget*>(child));
+                child->installEventFilter(this);
+            }
+        }
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+            makeRoom();
+        return false;
+    }
+
+private:
+    void makeRoom()
+    {
+        QLayout* layout = m_dialog->layout();
+        if (!layout)
+            return;
+        int height = 0;
+        for (const QPointer<QWidget>& panel : m_panels)
+            if (panel && layout->indexOf(panel) < 0 && !panel->isHidden())
+                height += panel->height();
+        QMargins margins = m_margins;
+        margins.setBottom(m_margins.bottom() + height);
+        if (layout->contentsMargins() != margins)
+            layout->setContentsMargins(margins);
+    }
+
+    QWidget* m_dialog;
+    QMargins m_margins;
+    QList<QPointer<QWidget>> m_panels;
 };
 
 } // namespace
@@ -79,6 +129,7 @@ bool OpenDialog::Execute(QWidget* parent)
         setControlId(name, IDC_FILENAME_EDIT);
 
     m_window = &dialog;
+    new DockedPanels(&dialog);
     new ShowWatcher(&dialog, [this] { guarded(this, [this] { OnShow(this); }); });
     const bool chosen = showModal(&dialog) == mrOk;
     m_window = nullptr;

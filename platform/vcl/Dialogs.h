@@ -2,7 +2,9 @@
 // The file-open dialog component. With the Qt prompts installed it shows a
 // Qt file dialog (Qt's own widgets, window class "#32770", its OK button
 // control 1 and its file-name field control 1152) and runs OnShow once the
-// dialog window is up, so a hook can dock a panel into it; with another
+// dialog window is up, so a hook can dock a panel into it (a child placed
+// under the dialog's controls, the dialog made taller by its height, keeps
+// that room); with another
 // prompts implementation (scripts, tests) that implementation answers.
 #include "Event.h"
 

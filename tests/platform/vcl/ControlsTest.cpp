@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QSizeGrip>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QDir>
@@ -345,4 +347,34 @@ TEST_F(Controls, EditorPaintIsTheControlsPaintAndPassesThrough)
         for (int y = 0; y < 20 && !drawn; ++y)
             drawn = picture.pixel(x + 4, y + 2) != background;
     EXPECT_TRUE(drawn);
+}
+
+TEST_F(Controls, PanelDockedUnderTheOpenDialogKeepsItsRoom)
+{
+    OpenDialog dialog;
+    dialog.Title = QStringLiteral("Open Project");
+    QRect panelRect;
+    int controlsBottom = 0;
+    ScopedModalHandler handler([&](QDialog* form) {
+        form->resize(600, 400);
+        form->show();
+        QCoreApplication::processEvents();
+        // As the open-dialog hook docks its strip: under the client area, then the dialog grows.
+        auto* panel = new QWidget(form);
+        panel->setGeometry(0, form->height(), form->width(), 36);
+        panel->show();
+        form->resize(form->width(), form->height() + 36);
+        QCoreApplication::processEvents(); // the window system reports the new size
+        form->layout()->activate();
+        panelRect = panel->geometry();
+        for (QWidget* control : form->findChildren<QWidget*>())
+            if (control != panel && !panel->isAncestorOf(control) && control->isVisible() &&
+                !qobject_cast<QSizeGrip*>(control)) // the grip belongs in the corner
+                controlsBottom = std::max(controlsBottom, control->mapTo(form, QPoint(0, control->height())).y());
+        form->hide();
+        return mrCancel;
+    });
+    EXPECT_FALSE(dialog.Execute());
+    EXPECT_EQ(panelRect, QRect(0, 400, 600, 36));
+    EXPECT_LE(controlsBottom, 400) << controlsBottom; // the dialog's controls stay above the panel
 }
