@@ -7,6 +7,7 @@
 #include "Keyring.h"
 #include "ModalRunner.h"
 #include "QVNDBManagerImpl.h"
+#include "QVNGlobals.h"
 #include "QVNItemsManagerImpl.h"
 #include "QVNOfflineDB.h"
 #include "TestSupport.h"
@@ -223,6 +224,9 @@ TEST_F(LogOn, CancelGivesAnOfflineSessionThatTheSelectionDialogBringsBackOnline)
 {
     TQVNDBManagerImpl manager;
     TQVNItemsManagerImpl items;
+    // Items find their session through the published database manager.
+    DBManager = &manager;
+    const std::shared_ptr<void> unpublish(nullptr, [](void*) { DBManager = nullptr; });
     std::shared_ptr<IQVNDatabase> session;
     {
         vcl::ScopedModalHandler handler(answerForms({{"SourceSafe Logon", {}, "btnCancel", {}}}));
@@ -237,6 +241,7 @@ TEST_F(LogOn, CancelGivesAnOfflineSessionThatTheSelectionDialogBringsBackOnline)
     {
         std::shared_ptr<IQVNItem> item;
         items.GetItemOf("$/Anything.pas", session, item, false);
+        EXPECT_EQ(item->GetDatabase(), session);
         EXPECT_EQ(item->GetCheckOutState(), cosNoItem);
         EXPECT_FALSE(item->Exists());
     }
