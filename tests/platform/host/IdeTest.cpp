@@ -497,3 +497,29 @@ TEST_F(HostFixture, TypeLibraryIsClosedAndReopenedNotReloaded)
     EXPECT_TRUE(Supports<IOTAActionServices>(BorlandIDEServices)->OpenFile(path("Project1.tlb")));
     EXPECT_TRUE(Supports<IOTATypeLibModule>(moduleServices()->FindModule(path("Project1.tlb"))));
 }
+
+TEST_F(HostFixture, NewUnitJoinsTheProjectAndSavingAsksForItsName)
+{
+    m_ide->openFile(path("Project1.dpr"));
+    auto unit = m_ide->newUnit();
+    EXPECT_EQ(unit->GetFileName(), path("Unit3.pas"));
+    EXPECT_TRUE(m_ide->activeProject()->holds(path("Unit3.pas")));
+
+    auto prompts = std::make_shared<vcl::ScriptedPrompts>();
+    prompts->expectSaveFile(QStringLiteral("^Save Unit3 As$"), {path("Tools.pas")});
+    vcl::ScopedPrompts scoped(prompts);
+    m_ide->mainWindow()->fileSave();
+    EXPECT_TRUE(prompts->failures().isEmpty()) << prompts->failures().join('\n').toStdString();
+    EXPECT_TRUE(read("Tools.pas").startsWith(QStringLiteral("unit Tools;\r\n")));
+    EXPECT_FALSE(QFile::exists(path("Unit3.pas")));
+    EXPECT_TRUE(m_ide->activeProject()->holds(path("Tools.pas")));
+    EXPECT_FALSE(m_ide->activeProject()->holds(path("Unit3.pas")));
+
+    // The Project Manager's status bar shows the selected file's path.
+    ProjectManagerForm* manager = m_ide->projectManager();
+    ASSERT_TRUE(manager->select(path("Unit1.pas")));
+    auto* status = qobject_cast<vcl::StatusBar*>(vcl::findComponentOfClass(manager, QStringLiteral("StatusBar")));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->SimplePanel());
+    EXPECT_EQ(status->SimpleText(), path("Unit1.pas"));
+}
