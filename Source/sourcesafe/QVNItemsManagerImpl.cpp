@@ -171,6 +171,14 @@ void TQVNItemImpl::Add(std::shared_ptr<IVSSItem> Project, const QString& Comment
     FVSSItem = Project->Add(utf8(GetLocalFileName()), utf8(Comment), Flags.GetFlags());
     FFetched = true;
     FChanged = true;
+    // A file known only with its database gets the new path, or a refresh
+    // would lose the item it was just given.
+    if (FSpec.isEmpty() && !FIniPath.isEmpty() && FVSSItem) {
+        FSpec = QString::fromStdString(FVSSItem->Spec());
+        FDeleted = false;
+        if (FManager)
+            FManager->AddSpec(*this);
+    }
 }
 
 bool TQVNItemImpl::IsDifferent(const QString& LocalFileName)

@@ -170,6 +170,14 @@ TEST_F(Items, ProjectFileItems)
     EXPECT_EQ(outside->GetDatabase()->GetIniPath(), ini);
     EXPECT_EQ(outside->GetCheckOutState(), cosNoItem);
 
+    // Added to SourceSafe, it keeps its new item through a refresh and is found by its path.
+    QFile(other).open(QIODevice::WriteOnly);
+    outside->Add(outside->GetDatabase()->GetVSSItem("$/Proj", false), "", TQVNAddFlags());
+    EXPECT_EQ(outside->GetSpec(), "$/Proj/o.pas");
+    outside->Refresh();
+    EXPECT_TRUE(outside->Exists());
+    EXPECT_EQ(item("$/Proj/o.pas"), outside);
+
     std::shared_ptr<IQVNItem> alone;
     manager->GetProjectFileItem(other + "2", other + ".dpr", alone);
     EXPECT_EQ(alone->GetDatabase(), nullptr);
