@@ -1,8 +1,6 @@
 #pragma once
 // The item of every file the add-in has asked about, so the menu, the editor
 // hooks and the comment manager share one item object per file.
-#include <memory>
-
 class IQVNModuleManager {
 public:
     virtual ~IQVNModuleManager();

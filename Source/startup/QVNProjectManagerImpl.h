@@ -1,10 +1,6 @@
 #pragma once
 // The bindings between the IDE's projects and SourceSafe projects, one per
 // project the add-in has met, found again by the project file name.
-#include <memory>
-
-class IQVNProject;
-
 class IQVNProjectManager {
 public:
     virtual ~IQVNProjectManager();
