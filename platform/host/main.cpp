@@ -8,6 +8,7 @@
 #include "Profile.h"
 #include "Prompts.h"
 #include "Script.h"
+#include "WindowDirectory.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -96,6 +97,8 @@ int main(int argc, char** argv)
     placeWindows(*ide);
     ide->mainWindow()->show();
     ide->projectManager()->show();
+    if (!headless) // other programs find the IDE by its title
+        win::publishWindow(ide->mainWindow());
 
     int code = 0;
     auto start = [&] {
