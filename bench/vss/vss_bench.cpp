@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <spawn.h>
@@ -71,6 +72,20 @@ void writeTree(const fs::path& root, bool changed)
     for (const fs::path& file : treeFiles()) {
         fs::create_directories((root / file).parent_path());
         std::ofstream(root / file, std::ios::binary | std::ios::trunc) << fileText(file, changed);
+    }
+}
+
+// A timing means nothing unless the tool did the work: a fetched tree must hold
+// every file as the change round left it.
+void expectChangedTree(const fs::path& root, const char* tool)
+{
+    for (const fs::path& file : treeFiles()) {
+        std::ifstream in(root / file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text != fileText(file, true)) {
+            std::fprintf(stderr, "%s left %s without the changed text\n", tool, (root / file).c_str());
+            std::exit(1);
+        }
     }
 }
 
@@ -154,6 +169,7 @@ void runSourceSafe(const fs::path& dir, const fs::path& ss, const fs::path& ssad
     samples["ss round"].push_back(checkout + checkin);
     samples["ss get"].push_back(
         run({ss.string(), "Get", "$/work", "-R", "-GL" + (dir / "get").string(), "-I-"}, log));
+    expectChangedTree(dir / "get", "ss Get");
 }
 
 void runSvn(const fs::path& dir, Samples& samples)
@@ -176,6 +192,8 @@ void runSvn(const fs::path& dir, Samples& samples)
     samples["svn round"].push_back(checkout + commit);
     samples["svn get"].push_back(svnRun({"checkout", url, (dir / "get").string()}));
     samples["svn export"].push_back(svnRun({"export", url, (dir / "export").string()}));
+    expectChangedTree(dir / "get", "svn checkout");
+    expectChangedTree(dir / "export", "svn export");
 }
 
 // RCS keeps each file's history in the RCS folder beside it; ci and co take
@@ -193,6 +211,12 @@ void runRcs(const fs::path& dir, Samples& samples)
     writeTree(work, true);
     const double checkin = run(withFiles({"ci", "-q", "-u", "-mChange round"}, work), log);
     samples["rcs round"].push_back(checkout + checkin);
+    // ci -u leaves the checked-in text in place: a failed check-in would have left the file writeable.
+    for (const fs::path& file : treeFiles())
+        if ((fs::status(work / file).permissions() & fs::perms::owner_write) != fs::perms::none) {
+            std::fprintf(stderr, "ci left %s checked out\n", (work / file).c_str());
+            std::exit(1);
+        }
 }
 
 double median(std::vector<double> values)
