@@ -71,6 +71,12 @@ std::unique_ptr<TQVNLogin> TQVNFactory::CreateLogin() { return std::make_unique<
 
 std::unique_ptr<TQVNItemList> TQVNFactory::CreateItemList() { return std::make_unique<TQVNItemList>(); }
 
+void TQVNFactory::CreateItem(const std::shared_ptr<IVSSItem>& VSSItem, const std::shared_ptr<IQVNDatabase>& Database,
+                             std::shared_ptr<IQVNItem>& Item)
+{
+    Item = TQVNItemImpl::CreateDetached(VSSItem, Database);
+}
+
 void TQVNFactory::GetItemInDatabase(const QString& Spec, const std::shared_ptr<IQVNDatabase>& Database,
                                     std::shared_ptr<IQVNItem>& Item, bool Deleted)
 {

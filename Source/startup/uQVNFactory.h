@@ -14,6 +14,7 @@ class IQVNMenuManager;
 class IQVNModuleManager;
 class IQVNProject;
 class IQVNProjectManager;
+class IVSSItem;
 class TIDEHook;
 class TQVNAssoc;
 class TQVNDBManager;
@@ -47,6 +48,10 @@ public:
 
     virtual std::unique_ptr<TQVNLogin> CreateLogin();
     virtual std::unique_ptr<TQVNItemList> CreateItemList();
+    // A new item over an automation item of that database (its deleted flag
+    // read from the automation item), registered nowhere.
+    virtual void CreateItem(const std::shared_ptr<IVSSItem>& VSSItem, const std::shared_ptr<IQVNDatabase>& Database,
+                            std::shared_ptr<IQVNItem>& Item);
     // The item for a SourceSafe path in that database, from ItemsManager.
     virtual void GetItemInDatabase(const QString& Spec, const std::shared_ptr<IQVNDatabase>& Database,
                                    std::shared_ptr<IQVNItem>& Item, bool Deleted);
