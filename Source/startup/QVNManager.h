@@ -18,8 +18,6 @@ public:
     TQVNManager(const TQVNManager&) = delete;
     TQVNManager& operator=(const TQVNManager&) = delete;
 
-    bool Disabled() const { return FDisabled; }
-
 private:
     void Build();
     void TearDown() noexcept;

@@ -17,8 +17,6 @@ public:
     TWizardState GetState() override;
     void Execute() override;
 
-    TQVNManager& Manager() const { return *FManager; }
-
 private:
     std::unique_ptr<TQVNManager> FManager;
 };
