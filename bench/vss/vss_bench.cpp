@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <spawn.h>
+#include <stdexcept>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +37,11 @@ const char* const kRound = "check out, change, check in";
 const char* const kGet = "get into an empty folder";
 
 using Args = std::vector<std::string>;
+
+// Stops the benchmark; main removes its folder and reports the message.
+struct Failure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 // Every file of the tree, as a path relative to the tree's root.
 std::vector<fs::path> treeFiles()
@@ -82,10 +88,9 @@ void expectChangedTree(const fs::path& root, const char* tool)
     for (const fs::path& file : treeFiles()) {
         std::ifstream in(root / file, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text != fileText(file, true)) {
-            std::fprintf(stderr, "%s left %s without the changed text\n", tool, (root / file).c_str());
-            std::exit(1);
-        }
+        if (text != fileText(file, true))
+            throw Failure(std::string(tool) + " left " + (root / file).string() +
+                          " without the changed text");
     }
 }
 
@@ -98,14 +103,14 @@ std::string commandLine(const Args& args)
     return line;
 }
 
-void fail(const std::string& what, const fs::path& log)
+[[noreturn]] void fail(const std::string& what, const fs::path& log)
 {
-    std::fprintf(stderr, "%s failed; its output:\n", what.c_str());
+    std::string message = what + " failed; its output:";
     std::ifstream in(log);
     std::string line;
     for (int n = 0; n < 20 && std::getline(in, line); ++n)
-        std::fprintf(stderr, "  %s\n", line.c_str());
-    std::exit(1);
+        message += "\n  " + line;
+    throw Failure(message);
 }
 
 // Runs one program with no standard input and its output in Log; returns its
@@ -125,11 +130,9 @@ double run(const Args& args, const fs::path& log)
     pid_t pid = 0;
     const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot run %s: %s (scripts/setup installs the peers)\n", argv[0],
-                     std::strerror(spawned));
-        std::exit(1);
-    }
+    if (spawned != 0)
+        throw Failure("cannot run " + args[0] + ": " + std::strerror(spawned) +
+                      " (scripts/setup installs the peers)");
     int status = 0;
     waitpid(pid, &status, 0);
     const auto end = std::chrono::steady_clock::now();
@@ -213,10 +216,8 @@ void runRcs(const fs::path& dir, Samples& samples)
     samples["rcs round"].push_back(checkout + checkin);
     // ci -u leaves the checked-in text in place: a failed check-in would have left the file writeable.
     for (const fs::path& file : treeFiles())
-        if ((fs::status(work / file).permissions() & fs::perms::owner_write) != fs::perms::none) {
-            std::fprintf(stderr, "ci left %s checked out\n", (work / file).c_str());
-            std::exit(1);
-        }
+        if ((fs::status(work / file).permissions() & fs::perms::owner_write) != fs::perms::none)
+            throw Failure("ci left " + (work / file).string() + " checked out");
 }
 
 double median(std::vector<double> values)
@@ -245,16 +246,24 @@ int main()
     fs::current_path(top);
 
     Samples samples;
-    for (int i = 0; i < kRuns; ++i) {
-        // The tools take turns in every run, so a slow moment of the machine hits them alike.
-        const fs::path runDir = top / ("run" + std::to_string(i));
-        for (const char* tool : {"ss", "svn", "rcs"})
-            fs::create_directories(runDir / tool);
-        runSourceSafe(runDir / "ss", ss, ssadmin, samples);
-        runSvn(runDir / "svn", samples);
-        runRcs(runDir / "rcs", samples);
-        fs::remove_all(runDir);
+    try {
+        for (int i = 0; i < kRuns; ++i) {
+            // The tools take turns in every run, so a slow moment of the machine hits them alike.
+            const fs::path runDir = top / ("run" + std::to_string(i));
+            for (const char* tool : {"ss", "svn", "rcs"})
+                fs::create_directories(runDir / tool);
+            runSourceSafe(runDir / "ss", ss, ssadmin, samples);
+            runSvn(runDir / "svn", samples);
+            runRcs(runDir / "rcs", samples);
+            fs::remove_all(runDir);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        fs::current_path(fs::temp_directory_path());
+        fs::remove_all(top);
+        return 1;
     }
+    fs::current_path(fs::temp_directory_path());
     fs::remove_all(top);
 
     auto m = [&](const char* key) { return median(samples[key]); };
