@@ -9,6 +9,7 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -38,6 +39,12 @@ std::shared_ptr<IVSSItem> childWithoutRaising(const std::shared_ptr<IVSSItem>& p
     } catch (const VSSError&) {
         return nullptr;
     }
+}
+
+// Sessions are found by ini path ignoring case and spelling ("/./", "//", "x/..").
+QString sessionKey(const QString& iniPath)
+{
+    return QDir::cleanPath(iniPath).toUpper();
 }
 
 // "$/" and "$" name the root; any other path loses a trailing "/".
@@ -157,12 +164,14 @@ int TQVNDBManagerImpl::OpenSession(const QString& IniPath, bool Interactive)
     }
     if (!database)
         return -1;
-    if (FIniPaths.contains(QString::fromStdString(database->SrcSafeIni()).toUpper()))
-        throw EAssertionFailed(QStringLiteral("A second session with %1").arg(IniPath));
+    // The same database reached under another name: never a second session.
+    const auto existing = FIniPaths.indexOf(sessionKey(QString::fromStdString(database->SrcSafeIni())));
+    if (existing >= 0)
+        return static_cast<int>(existing);
     auto session = std::make_shared<TQVNDatabaseImpl>(FCacheItems);
     session->Attach(database, password);
     FSessions.append(session);
-    FIniPaths.append(session->GetIniPath().toUpper());
+    FIniPaths.append(sessionKey(session->GetIniPath()));
     return static_cast<int>(FSessions.size()) - 1;
 }
 
@@ -170,7 +179,7 @@ void TQVNDBManagerImpl::GetDatabase(const QString& IniPath, std::shared_ptr<IQVN
 {
     if (IniPath.isEmpty())
         throw EAssertionFailed(QStringLiteral("A database is asked for without its ini path"));
-    int index = static_cast<int>(FIniPaths.indexOf(IniPath.toUpper()));
+    int index = static_cast<int>(FIniPaths.indexOf(sessionKey(IniPath)));
     if (index < 0)
         index = OpenSession(IniPath, true);
     if (index < 0) {
@@ -218,12 +227,12 @@ void TQVNDBManagerImpl::GetDatabaseByName(const QString& Name, std::shared_ptr<I
 
 bool TQVNDBManagerImpl::IsLoggedOn(const QString& IniPath)
 {
-    return FIniPaths.contains(IniPath.toUpper());
+    return FIniPaths.contains(sessionKey(IniPath));
 }
 
 std::shared_ptr<IQVNDatabase> TQVNDBManagerImpl::FindSession(const QString& IniPath) const
 {
-    const auto index = FIniPaths.indexOf(IniPath.toUpper());
+    const auto index = FIniPaths.indexOf(sessionKey(IniPath));
     return index < 0 ? nullptr : FSessions[index];
 }
 
@@ -260,7 +269,7 @@ void TQVNDBManagerImpl::SelectDatabase(std::shared_ptr<IQVNDatabase>& Database)
         iniPath = form->GetIniPath();
         offline = form->GetOffline();
     }
-    const auto index = FIniPaths.indexOf(iniPath.toUpper());
+    const auto index = FIniPaths.indexOf(sessionKey(iniPath));
     if (offline && index >= 0) {
         QString password;
         std::shared_ptr<IVSSDatabase> database;

@@ -65,7 +65,7 @@ private:
     // Logs on and adds a session; its index, or -1 when no database was had.
     int OpenSession(const QString& IniPath, bool Interactive);
 
-    QStringList FIniPaths;
+    QStringList FIniPaths; // upper-cased, spelled plainly (see sessionKey)
     QList<std::shared_ptr<IQVNDatabase>> FSessions;
     int FCurrent = 0;
     std::unique_ptr<TRegVSS> FVSSReg;

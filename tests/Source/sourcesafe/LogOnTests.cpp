@@ -4,7 +4,7 @@
 // repair of a broken class registration.
 #include "AccessFixture.h"
 
-#include "Keyring.h"
+#include "ChildTests.h"
 #include "ModalRunner.h"
 #include "QVNDBManagerImpl.h"
 #include "QVNGlobals.h"
@@ -128,7 +128,7 @@ using LogOnInsideKeyring = LogOn;
 
 TEST_F(LogOnInsideKeyring, SavedPassword)
 {
-    QVN_INSIDE_KEYRING_ONLY();
+    QVN_INSIDE_CHILD_ONLY();
     {
         vcl::ScopedModalHandler handler(answerForms(
             {{"SourceSafe Logon", {{"edUser", "Joe"}, {"edPassword", "secret"}}, "btnOK", {}}}));
@@ -280,6 +280,7 @@ TEST_F(LogOn, SessionsAndTheCurrentDatabase)
     for (const QString& path : {ini, second})
         QVNRegFactory->CreateRegUser()->SetUserName(path, "Admin");
     const QString current = QVNConsts()->APICurrentDatabaseValue;
+    vcl::ScopedModalHandler noForms(answerForms({}));
 
     TQVNDBManagerImpl manager;
     std::shared_ptr<IQVNDatabase> first, other, again;
@@ -294,6 +295,10 @@ TEST_F(LogOn, SessionsAndTheCurrentDatabase)
     EXPECT_NE(other, first);
     manager.GetDatabase(second, again);
     EXPECT_EQ(again, other);
+    const QString alias = QVNFolderOf(second) + "/./SrcSafe.ini";
+    QVNRegFactory->CreateRegUser()->SetUserName(alias, "Admin");
+    manager.GetDatabase(alias, again);
+    EXPECT_EQ(again, other) << "another spelling of the same database gives no second session";
     EXPECT_EQ(manager.CurrentIndex(), 1);
     EXPECT_EQ(readSourceSafeValue(current), QVNFolderOf(second));
 
@@ -313,7 +318,6 @@ TEST_F(LogOn, SessionsAndTheCurrentDatabase)
 
     // A new manager starts from SourceSafe's current database, silently.
     settings.WriteString(current, QVNFolderOf(second));
-    vcl::ScopedModalHandler noForms(answerForms({}));
     TQVNDBManagerImpl fresh;
     std::shared_ptr<IQVNDatabase> start;
     fresh.GetOnlineDatabase(start);
