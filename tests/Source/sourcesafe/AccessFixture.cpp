@@ -178,6 +178,8 @@ void AccessTest::SetUp()
     ASSERT_EQ(registerLibrary(), 0);
     FPrompts = std::make_shared<vcl::ScriptedPrompts>();
     FPrevious = vcl::setPrompts(FPrompts);
+    // A form nobody expected fails the test instead of waiting for a person.
+    FPreviousModal = vcl::setModalHandler(answerForms({}));
 }
 
 void AccessTest::TearDown()
@@ -185,6 +187,7 @@ void AccessTest::TearDown()
     EXPECT_TRUE(FPrompts->failures().isEmpty()) << FPrompts->failures().join("\n").toStdString();
     EXPECT_TRUE(FPrompts->pending().isEmpty()) << FPrompts->pending().join("\n").toStdString();
     vcl::setPrompts(FPrevious);
+    vcl::setModalHandler(FPreviousModal);
 }
 
 std::shared_ptr<IVSSUnknown> CountingDatabase::QueryInterface(const GUID& iid)

@@ -47,8 +47,8 @@ vcl::ModalHandler answerForms(QList<FormAnswer> answers, QStringList* seenTitles
 // Removes SourceSafe's database list and settings and the stored users.
 void resetSourceSafeKeys();
 
-// Base fixture: registered library, scripted prompts that fail the test on
-// anything unexpected.
+// Base fixture: registered library; scripted prompts and a modal handler
+// that fail the test on anything unexpected.
 class AccessTest : public testing::Test {
 protected:
     void SetUp() override;
@@ -58,6 +58,7 @@ protected:
 private:
     std::shared_ptr<vcl::ScriptedPrompts> FPrompts;
     std::shared_ptr<vcl::Prompts> FPrevious;
+    vcl::ModalHandler FPreviousModal;
 };
 
 // Counts what is asked of a database object, handing out the root project
