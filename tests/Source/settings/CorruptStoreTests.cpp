@@ -2,19 +2,15 @@
 // a clear error and the file stays as it was. Runs in a child process of its
 // own, so the store is first opened on the damaged file.
 #include "Registry.h"
-#include "TestSupport.h"
+#include "ChildTests.h"
 #include "uQVNRegistry.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
-#include <QFileInfo>
-#include <QProcess>
 
 namespace {
-
-constexpr char InsideMarker[] = "QVN_SETTINGS_CORRUPT_STORE";
 
 QString userStoreFile()
 {
@@ -25,22 +21,12 @@ QString userStoreFile()
 
 TEST(CorruptRegistryStore, SettingsFallBackToDefaults)
 {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(InsideMarker, "1");
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QFileInfo("/proc/self/exe").symLinkTarget(), {"--gtest_filter=CorruptRegistryStoreInside.*"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    qvntest::runInChild("CorruptRegistryStoreInside.SettingsFallBackToDefaults");
 }
 
 TEST(CorruptRegistryStoreInside, SettingsFallBackToDefaults)
 {
-    if (!qEnvironmentVariableIsSet(InsideMarker))
-        GTEST_SKIP() << "runs in its own process";
+    QVN_INSIDE_CHILD_ONLY();
     QByteArray garbage("SQLite format 3\0", 16);
     garbage += QByteArray(8192, '\x5a');
     {

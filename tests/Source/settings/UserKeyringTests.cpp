@@ -2,7 +2,7 @@
 // again inside its own session bus with an unlocked keyring.
 #include "SettingsFixture.h"
 
-#include "Keyring.h"
+#include "ChildTests.h"
 #include "uQVNRegistry.h"
 
 
@@ -16,7 +16,7 @@ using UserPasswordInsideKeyring = SettingsTest;
 
 TEST_F(UserPasswordInsideKeyring, RoundTrip)
 {
-    QVN_INSIDE_KEYRING_ONLY();
+    QVN_INSIDE_CHILD_ONLY();
     const QString ini = "/srv/vss/Main/SrcSafe.ini";
     TRegUser user;
     user.SetUserName(ini, "Admin");

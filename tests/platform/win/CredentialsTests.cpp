@@ -1,7 +1,7 @@
 #include <libsecret/secret.h>
 
 #include "Credentials.h"
-#include "Keyring.h"
+#include "ChildTests.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(CredentialsWithKeyring, LockedCollectionGivesNoAnswerAndNoPrompt)
 
 TEST(CredentialsInsideKeyring, SaveFindReplaceRemove)
 {
-    QVN_INSIDE_KEYRING_ONLY();
+    QVN_INSIDE_CHILD_ONLY();
     ASSERT_TRUE(creds::available());
     EXPECT_EQ(creds::lookup(Database, "Admin"), std::nullopt);
     EXPECT_FALSE(creds::remove(Database, "Admin"));
@@ -53,7 +53,7 @@ TEST(CredentialsInsideKeyring, SaveFindReplaceRemove)
 
 TEST(CredentialsInsideKeyring, LockedCollectionGivesNoAnswerAndNoPrompt)
 {
-    QVN_INSIDE_KEYRING_ONLY();
+    QVN_INSIDE_CHILD_ONLY();
     ASSERT_TRUE(creds::store(Database, "Admin", "kept"));
 
     GError* error = nullptr;

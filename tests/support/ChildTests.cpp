@@ -1,4 +1,4 @@
-#include "Keyring.h"
+#include "ChildTests.h"
 
 #include "TestSupport.h"
 
@@ -11,10 +11,34 @@
 namespace qvntest {
 
 namespace {
-constexpr char InsideMarker[] = "QVN_TEST_INSIDE_KEYRING";
+
+constexpr char InsideMarker[] = "QVN_TEST_INSIDE_CHILD";
+
+void expectPassed(QProcess& process)
+{
+    ASSERT_TRUE(process.waitForFinished(120000)) << "the child test did not end";
+    const QByteArray output = process.readAll();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
 }
 
-bool insideKeyring() { return qEnvironmentVariableIsSet(InsideMarker); }
+QString self() { return QFileInfo("/proc/self/exe").symLinkTarget(); }
+
+} // namespace
+
+bool insideChild() { return qEnvironmentVariableIsSet(InsideMarker); }
+
+void runInChild(const QString& test)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(InsideMarker, "1");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(self(), {"--gtest_filter=" + test});
+    expectPassed(child);
+}
 
 void runUnderKeyring(const QString& test)
 {
@@ -35,12 +59,8 @@ void runUnderKeyring(const QString& test)
     session.start("dbus-run-session",
                   {"--", "sh", "-c",
                    "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$1\"",
-                   QFileInfo("/proc/self/exe").symLinkTarget(), "--gtest_filter=" + test});
-    ASSERT_TRUE(session.waitForFinished(120000)) << "the keyring session did not end";
-    const QByteArray output = session.readAll();
-    EXPECT_EQ(session.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(session.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+                   self(), "--gtest_filter=" + test});
+    expectPassed(session);
 }
 
 } // namespace qvntest
