@@ -196,6 +196,9 @@ TEST_F(LogOn, DialogFieldsAndSavePasswordChoice)
     const std::unique_ptr<TFrmLogin> unknown(TQVNForm::Create<TFrmLogin>());
     unknown->SetIniPath("/nowhere/SrcSafe.ini");
     EXPECT_EQ(unknown->findChild<QLineEdit*>("edDataBaseName")->text(), "Unknown");
+    unknown->show();
+    EXPECT_EQ(unknown->focusWidget(), unknown->findChild<QLineEdit*>("edUser")) << "no user name: it has the focus";
+    unknown->hide();
 
     // Save password checked: the user is stored (the password would go to the credential store).
     vcl::ScopedModalHandler handler(answerForms({
