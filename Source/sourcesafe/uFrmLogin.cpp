@@ -5,7 +5,7 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include "ui_FrmLogin.h"
+#include "ui_uFrmLogin.h"
 
 TFrmLogin::TFrmLogin(QWidget* parent)
     : TQVNForm(parent)

@@ -5,7 +5,7 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include "ui_FrmSelectDB.h"
+#include "ui_uFrmSelectDB.h"
 
 #include <QFileInfo>
 
