@@ -1,10 +1,20 @@
 #include "Sqlite.h"
 
 #include <chrono>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 namespace sqlite {
+
+// Idle prepared statements by their SQL, all reset and without bindings.
+class StatementCache {
+public:
+    std::mutex mutex;
+    bool closed = false;
+    std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle;
+};
 
 namespace {
 
@@ -24,7 +34,8 @@ void check(sqlite3* db, int rc, const char* what)
 
 } // namespace
 
-Database::Database(const std::string& path, Mode mode, int busyTimeoutMs) : m_path(path)
+Database::Database(const std::string& path, Mode mode, int busyTimeoutMs)
+    : m_path(path), m_cache(std::make_shared<StatementCache>())
 {
     int flags = SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
@@ -72,24 +83,37 @@ void Database::switchToWal(int busyTimeoutMs)
     }
 }
 
-Database::~Database()
+Database::~Database() { close(); }
+
+void Database::close()
 {
+    if (m_cache) {
+        std::lock_guard lock(m_cache->mutex);
+        m_cache->closed = true;
+        for (auto& [sql, statements] : m_cache->idle)
+            for (sqlite3_stmt* statement : statements)
+                sqlite3_finalize(statement);
+        m_cache->idle.clear();
+        m_cache.reset();
+    }
+    // Statements still handed out keep the connection until they are finalized.
     if (m_db)
         sqlite3_close_v2(m_db);
+    m_db = nullptr;
 }
 
 Database::Database(Database&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path))
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)), m_cache(std::move(other.m_cache))
 {
 }
 
 Database& Database::operator=(Database&& other) noexcept
 {
     if (this != &other) {
-        if (m_db)
-            sqlite3_close_v2(m_db);
+        close();
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
+        m_cache = std::move(other.m_cache);
     }
     return *this;
 }
@@ -107,6 +131,25 @@ void Database::exec(const std::string& sql)
 
 Statement Database::prepare(const std::string& sql) { return Statement(m_db, sql); }
 
+Statement Database::cached(const std::string& sql)
+{
+    std::vector<sqlite3_stmt*>* idle = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    {
+        std::lock_guard lock(m_cache->mutex);
+        idle = &m_cache->idle[sql];
+        if (!idle->empty()) {
+            statement = idle->back();
+            idle->pop_back();
+        }
+    }
+    if (!statement)
+        check(m_db, sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                       &statement, nullptr),
+              "prepare");
+    return Statement(m_db, statement, m_cache, idle);
+}
+
 std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(m_db); }
 
 int Database::changes() const { return sqlite3_changes(m_db); }
@@ -116,14 +159,32 @@ Statement::Statement(sqlite3* db, const std::string& sql) : m_db(db)
     check(db, sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &m_stmt, nullptr), "prepare");
 }
 
+Statement::Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache,
+                     std::vector<sqlite3_stmt*>* idle)
+    : m_stmt(stmt), m_db(db), m_cache(std::move(cache)), m_idle(idle)
+{
+}
+
 Statement::~Statement()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    if (!m_stmt)
+        return;
+    if (m_cache) {
+        // Reset so the idle statement holds no read snapshot and no bound data.
+        sqlite3_reset(m_stmt);
+        sqlite3_clear_bindings(m_stmt);
+        std::lock_guard lock(m_cache->mutex);
+        if (!m_cache->closed) {
+            m_idle->push_back(m_stmt);
+            return;
+        }
+    }
+    sqlite3_finalize(m_stmt);
 }
 
 Statement::Statement(Statement&& other) noexcept
-    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db)
+    : m_stmt(std::exchange(other.m_stmt, nullptr)), m_db(other.m_db), m_cache(std::move(other.m_cache)),
+      m_idle(other.m_idle)
 {
 }
 

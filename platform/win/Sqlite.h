@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +27,7 @@ private:
 };
 
 class Statement;
+class StatementCache;
 
 class Database {
 public:
@@ -42,6 +44,10 @@ public:
 
     void exec(const std::string& sql);
     Statement prepare(const std::string& sql);
+    // A prepared statement kept for reuse: handed out reset with no bindings,
+    // and taken back reset and cleared when the handle goes. While one handle
+    // for the same SQL is still in use, another call gets a statement of its own.
+    Statement cached(const std::string& sql);
     std::int64_t lastInsertRowId() const;
     int changes() const;
     sqlite3* handle() const { return m_db; }
@@ -49,9 +55,12 @@ public:
 
 private:
     void switchToWal(int busyTimeoutMs);
+    void close();
 
     sqlite3* m_db = nullptr;
     std::string m_path;
+    // Shared with the handles out, so one may outlive the connection safely.
+    std::shared_ptr<StatementCache> m_cache;
 };
 
 class Statement {
@@ -87,8 +96,14 @@ public:
     std::vector<unsigned char> blob(int column) const;
 
 private:
+    friend class Database;
+    Statement(sqlite3* db, sqlite3_stmt* stmt, std::shared_ptr<StatementCache> cache, std::vector<sqlite3_stmt*>* idle);
+
     sqlite3_stmt* m_stmt = nullptr;
     sqlite3* m_db = nullptr;
+    // Set for cached statements: where the statement goes back to.
+    std::shared_ptr<StatementCache> m_cache;
+    std::vector<sqlite3_stmt*>* m_idle = nullptr;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.

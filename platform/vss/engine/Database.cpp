@@ -15,7 +15,9 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,10 +174,98 @@ bool isInside(const fs::path& child, const fs::path& folder)
 
 } // namespace
 
+// One row of the link columns below.
+struct LinkRow {
+    std::int64_t link = 0;
+    std::int64_t child = 0;
+    std::string name;
+    bool deleted = false;
+    int pinned = 0;
+    ItemType type = ItemType::File;
+    bool binary = false;
+};
+
+// The links found by name under a project, kept while the store shows the
+// same content: another connection's commit (PRAGMA data_version), a change
+// of links or items through this one (update hook) or a rollback drops them.
+// A new link only drops the look-ups of its own name, so adding many files to
+// a project keeps the project's path resolved.
+class LinkLookups {
+public:
+    using Key = std::tuple<std::int64_t, std::string, bool>; // parent, folded name, with deleted
+
+    // Folds as COLLATE NOCASE does (ASCII only), so equal keys find the same link.
+    static std::string fold(std::string name)
+    {
+        for (char& c : name)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return name;
+    }
+
+    void watch(sqlite3* db)
+    {
+        sqlite3_update_hook(db, &LinkLookups::changed, this);
+        sqlite3_rollback_hook(db, &LinkLookups::rolledBack, this);
+    }
+
+    // Brings the look-ups up to date before a walk.
+    void sync(sqlite::Database& db)
+    {
+        auto version = db.cached("PRAGMA data_version");
+        version.step();
+        const std::int64_t now = version.int64(0);
+        if (now != m_dataVersion || m_stale) {
+            m_found.clear();
+            m_added.clear();
+            m_dataVersion = now;
+            m_stale = false;
+            return;
+        }
+        for (const std::int64_t link : m_added) {
+            auto q = db.cached("SELECT parent, name FROM links WHERE id = ?");
+            q.bind(1, link);
+            if (q.step()) {
+                const std::string name = fold(q.text(1));
+                m_found.erase(Key{q.int64(0), name, false});
+                m_found.erase(Key{q.int64(0), name, true});
+            }
+        }
+        m_added.clear();
+    }
+
+    const std::optional<LinkRow>* find(const Key& key) const
+    {
+        const auto it = m_found.find(key);
+        return it == m_found.end() ? nullptr : &it->second;
+    }
+
+    void remember(Key key, std::optional<LinkRow> row) { m_found.emplace(std::move(key), std::move(row)); }
+
+private:
+    static void changed(void* self, int operation, const char*, const char* table, sqlite3_int64 row)
+    {
+        auto* lookups = static_cast<LinkLookups*>(self);
+        const std::string_view name = table;
+        if (name == "links" && operation == SQLITE_INSERT)
+            lookups->m_added.push_back(row);
+        else if (name == "links" || (name == "items" && operation != SQLITE_INSERT))
+            lookups->m_stale = true;
+    }
+
+    static void rolledBack(void* self) { static_cast<LinkLookups*>(self)->m_stale = true; }
+
+    std::map<Key, std::optional<LinkRow>> m_found;
+    std::vector<std::int64_t> m_added;
+    std::int64_t m_dataVersion = -1;
+    bool m_stale = true;
+};
+
 struct Database::Impl {
     std::string iniPath;
     IniFile ini;
     std::string dataFolder;
+    mutable LinkLookups lookups; // before db: the connection's hooks point here
     std::unique_ptr<sqlite::Database> db;
     std::string user;
     bool loggedOn = false;
@@ -199,41 +289,79 @@ struct Database::Impl {
         return item;
     }
 
-    Item fromRow(const Item& parent, sqlite::Statement& row) const
+    static LinkRow linkRow(sqlite::Statement& row)
     {
         // Columns: link, child, name, deleted, pinned, type, binary
+        LinkRow link;
+        link.link = row.int64(0);
+        link.child = row.int64(1);
+        link.name = row.text(2);
+        link.deleted = row.integer(3) != 0;
+        link.pinned = row.integer(4);
+        link.type = static_cast<ItemType>(row.integer(5));
+        link.binary = row.integer(6) != 0;
+        return link;
+    }
+
+    static Item fromLink(const Item& parent, const LinkRow& link)
+    {
         Item item;
-        item.link = row.int64(0);
-        item.id = row.int64(1);
-        item.name = row.text(2);
-        item.deleted = parent.deleted || row.integer(3) != 0;
-        item.pinnedVersion = row.integer(4);
-        item.type = static_cast<ItemType>(row.integer(5));
-        item.binary = row.integer(6) != 0;
+        item.link = link.link;
+        item.id = link.child;
+        item.name = link.name;
+        item.deleted = parent.deleted || link.deleted;
+        item.pinnedVersion = link.pinned;
+        item.type = link.type;
+        item.binary = link.binary;
         item.parentId = parent.id;
         item.spec = childSpec(parent.spec, item.name);
         return item;
     }
 
+    Item fromRow(const Item& parent, sqlite::Statement& row) const { return fromLink(parent, linkRow(row)); }
+
     static constexpr const char* LinkColumns =
         "SELECT l.id, l.child, l.name, l.deleted, l.pinned, i.type, i.binary FROM links l JOIN items i ON i.id = l.child ";
 
-    std::optional<Item> child(const Item& parent, const std::string& name, bool includeDeleted) const
+    std::optional<LinkRow> childLink(std::int64_t parentId, const std::string& name, bool includeDeleted) const
     {
-        auto q = db->prepare(std::string(LinkColumns) + "WHERE l.parent = ? AND l.name = ? " +
-                             (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.deleted, l.id LIMIT 1");
-        q.bind(1, parent.id).bind(2, name);
+        auto q = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? AND l.name = ? " +
+                            (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.deleted, l.id LIMIT 1");
+        q.bind(1, parentId).bind(2, name);
         if (!q.step())
             return std::nullopt;
-        Item item = fromRow(parent, q);
+        return linkRow(q);
+    }
+
+    static std::optional<Item> childItem(const Item& parent, const std::optional<LinkRow>& link, bool includeDeleted)
+    {
+        if (!link)
+            return std::nullopt;
+        Item item = fromLink(parent, *link);
         if (!includeDeleted && item.deleted)
             return std::nullopt;
         return item;
     }
 
+    std::optional<Item> child(const Item& parent, const std::string& name, bool includeDeleted) const
+    {
+        return childItem(parent, childLink(parent.id, name, includeDeleted), includeDeleted);
+    }
+
+    // As child(), through the look-ups; only after lookups.sync().
+    std::optional<Item> knownChild(const Item& parent, const std::string& name, bool includeDeleted) const
+    {
+        LinkLookups::Key key{parent.id, LinkLookups::fold(name), includeDeleted};
+        if (const auto* known = lookups.find(key))
+            return childItem(parent, *known, includeDeleted);
+        auto link = childLink(parent.id, name, includeDeleted);
+        lookups.remember(std::move(key), link);
+        return childItem(parent, link, includeDeleted);
+    }
+
     std::vector<Item> children(const Item& parent, bool includeDeleted) const
     {
-        auto q = db->prepare(std::string(LinkColumns) + "WHERE l.parent = ? " +
+        auto q = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? " +
                              (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.name COLLATE NOCASE, l.id");
         q.bind(1, parent.id);
         std::vector<Item> items;
@@ -248,7 +376,7 @@ struct Database::Impl {
             return spec;
         std::string current = "$/";
         if (loggedOn) {
-            auto q = db->prepare("SELECT current_project FROM users WHERE name = ?");
+            auto q = db->cached("SELECT current_project FROM users WHERE name = ?");
             q.bind(1, user);
             if (q.step())
                 current = q.text(0);
@@ -262,6 +390,7 @@ struct Database::Impl {
         const std::string full = absoluteSpec(spec);
         if (full.empty() || full[0] != '$' || (full.size() > 1 && full[1] != '/'))
             return std::nullopt;
+        lookups.sync(*db);
         std::vector<Item> path{root()};
         std::size_t pos = 1;
         while (pos < full.size()) {
@@ -274,7 +403,7 @@ struct Database::Impl {
             pos = end == std::string::npos ? full.size() : end;
             if (!path.back().isProject())
                 return std::nullopt;
-            auto next = child(path.back(), name, includeDeleted);
+            auto next = knownChild(path.back(), name, includeDeleted);
             if (!next)
                 return std::nullopt;
             path.push_back(*next);
@@ -288,7 +417,7 @@ struct Database::Impl {
             return root();
         auto path = walk(parentSpecOf(item.spec), true);
         if (path) {
-            auto q = db->prepare(std::string(LinkColumns) + "WHERE l.id = ?");
+            auto q = db->cached(std::string(LinkColumns) + "WHERE l.id = ?");
             q.bind(1, item.link);
             if (q.step() && path->back().id == item.parentId) {
                 Item fresh = fromRow(path->back(), q);
@@ -315,7 +444,7 @@ struct Database::Impl {
         std::vector<std::string> names;
         std::int64_t current = id;
         while (current != RootId) {
-            auto q = db->prepare("SELECT parent, name FROM links WHERE child = ? LIMIT 1");
+            auto q = db->cached("SELECT parent, name FROM links WHERE child = ? LIMIT 1");
             q.bind(1, current);
             if (!q.step())
                 return std::nullopt;
@@ -334,7 +463,7 @@ struct Database::Impl {
     // ----- versions and blobs -----
     int latestNumber(std::int64_t itemId) const
     {
-        auto q = db->prepare("SELECT COALESCE(MAX(number), 0) FROM versions WHERE item = ?");
+        auto q = db->cached("SELECT COALESCE(MAX(number), 0) FROM versions WHERE item = ?");
         q.bind(1, itemId);
         q.step();
         return q.integer(0);
@@ -352,7 +481,7 @@ struct Database::Impl {
     std::string storeBlob(const Bytes& content)
     {
         const std::string hash = blobHash(content);
-        auto exists = db->prepare("SELECT 1 FROM blobs WHERE hash = ?");
+        auto exists = db->cached("SELECT 1 FROM blobs WHERE hash = ?");
         exists.bind(1, hash);
         if (exists.step())
             return hash;
@@ -360,7 +489,7 @@ struct Database::Impl {
         const std::size_t size = ZSTD_compress(packed.data(), packed.size(), content.data(), content.size(), 3);
         if (ZSTD_isError(size))
             throw VSSError(VSS_E_DATABASE, "The file content could not be compressed");
-        auto insert = db->prepare("INSERT INTO blobs(hash, size, data) VALUES(?, ?, ?)");
+        auto insert = db->cached("INSERT INTO blobs(hash, size, data) VALUES(?, ?, ?)");
         insert.bind(1, hash).bind(2, static_cast<std::int64_t>(content.size())).bindBlob(3, packed.data(), size);
         insert.run();
         return hash;
@@ -368,7 +497,7 @@ struct Database::Impl {
 
     Bytes loadBlob(const std::string& hash) const
     {
-        auto q = db->prepare("SELECT size, data FROM blobs WHERE hash = ?");
+        auto q = db->cached("SELECT size, data FROM blobs WHERE hash = ?");
         q.bind(1, hash);
         if (!q.step())
             throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: missing file content");
@@ -382,7 +511,7 @@ struct Database::Impl {
 
     std::string blobAt(std::int64_t itemId, int number) const
     {
-        auto q = db->prepare("SELECT blob FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
+        auto q = db->cached("SELECT blob FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
                              "ORDER BY number DESC LIMIT 1");
         q.bind(1, itemId).bind(2, number);
         if (!q.step())
@@ -396,7 +525,7 @@ struct Database::Impl {
                    const std::string& labelComment = {}, std::int64_t modTime = 0)
     {
         const int number = latestNumber(itemId) + 1;
-        auto q = db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
+        auto q = db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
                              "modtime, blob) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.bind(1, itemId).bind(2, number).bind(3, user).bind(4, now()).bind(5, action).bind(6, comment);
         q.bind(7, label).bind(8, labelComment).bind(9, modTime);
@@ -429,7 +558,7 @@ struct Database::Impl {
         Bytes raw = loadBlob(blobAt(file.id, number));
         if (!usesKeywords(file) || isBinaryContent(raw))
             return raw;
-        auto q = db->prepare("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
+        auto q = db->cached("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
         q.bind(1, file.id).bind(2, number);
         const auto times = contentTimes(file.id, number);
         KeywordContext context;
@@ -455,7 +584,7 @@ struct Database::Impl {
     };
     ContentTimes contentTimes(std::int64_t itemId, int number) const
     {
-        auto q = db->prepare("SELECT time, modtime FROM versions WHERE item = ? AND number <= ? AND label = '' "
+        auto q = db->cached("SELECT time, modtime FROM versions WHERE item = ? AND number <= ? AND label = '' "
                              "ORDER BY number DESC LIMIT 1");
         q.bind(1, itemId).bind(2, number);
         ContentTimes times;
@@ -469,7 +598,7 @@ struct Database::Impl {
     // ----- check-outs -----
     std::vector<Checkout> checkouts(std::int64_t itemId) const
     {
-        auto q = db->prepare("SELECT user, machine, local, project, comment, version, time, exclusive "
+        auto q = db->cached("SELECT user, machine, local, project, comment, version, time, exclusive "
                              "FROM checkouts WHERE item = ? ORDER BY id");
         q.bind(1, itemId);
         std::vector<Checkout> list;
@@ -499,7 +628,7 @@ struct Database::Impl {
     // ----- working folders -----
     std::optional<std::string> ownFolder(const Item& item) const
     {
-        auto q = db->prepare("SELECT folder FROM workfolds WHERE user = ? AND kind = ? AND key = ?");
+        auto q = db->cached("SELECT folder FROM workfolds WHERE user = ? AND kind = ? AND key = ?");
         q.bind(1, user).bind(2, item.isProject() ? ProjectFolder : FileFolder);
         q.bind(3, item.isProject() ? item.id : item.link);
         if (q.step())
@@ -591,7 +720,7 @@ struct Database::Impl {
     void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type)
     {
         if (type == static_cast<int>(ItemType::Project)) {
-            auto q = db->prepare("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child "
+            auto q = db->cached("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child "
                                  "WHERE l.parent = ?");
             q.bind(1, itemId);
             std::vector<std::tuple<std::int64_t, std::int64_t, int>> below;
@@ -600,16 +729,16 @@ struct Database::Impl {
             for (auto [l, i, t] : below)
                 destroySubtree(l, i, t);
         }
-        db->prepare("DELETE FROM links WHERE id = ?").bind(1, linkId).run();
-        db->prepare("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, FileFolder).bind(2, linkId).run();
-        auto left = db->prepare("SELECT COUNT(*) FROM links WHERE child = ?");
+        db->cached("DELETE FROM links WHERE id = ?").bind(1, linkId).run();
+        db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, FileFolder).bind(2, linkId).run();
+        auto left = db->cached("SELECT COUNT(*) FROM links WHERE child = ?");
         left.bind(1, itemId);
         left.step();
         if (left.integer(0) == 0) {
-            db->prepare("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
-            db->prepare("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
-            db->prepare("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
-            db->prepare("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
+            db->cached("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
+            db->cached("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
+            db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
+            db->cached("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
         }
     }
 
@@ -641,7 +770,7 @@ struct Database::Impl {
 
     std::int64_t insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned)
     {
-        auto q = db->prepare("INSERT INTO links(parent, child, name, pinned) VALUES(?, ?, ?, ?)");
+        auto q = db->cached("INSERT INTO links(parent, child, name, pinned) VALUES(?, ?, ?, ?)");
         q.bind(1, parent).bind(2, child).bind(3, name).bind(4, pinned);
         q.run();
         return db->lastInsertRowId();
@@ -649,7 +778,7 @@ struct Database::Impl {
 
     std::int64_t insertItem(ItemType type, bool binary)
     {
-        auto q = db->prepare("INSERT INTO items(type, binary) VALUES(?, ?)");
+        auto q = db->cached("INSERT INTO items(type, binary) VALUES(?, ?)");
         q.bind(1, static_cast<int>(type)).bind(2, binary ? 1 : 0);
         q.run();
         return db->lastInsertRowId();
@@ -734,6 +863,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     try {
         d->db = std::make_unique<sqlite::Database>(store, sqlite::Database::Mode::ReadWrite);
         d->db->exec("SELECT COUNT(*) FROM items");
+        d->lookups.watch(d->db->handle());
     } catch (const sqlite::Error& e) {
         throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
     }
@@ -749,7 +879,7 @@ void Database::logOn(const std::string& user, const std::string& password)
     return guarded([&]() -> void {
         if (password.size() > MaxPasswordLength)
             throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
-        auto q = d->db->prepare("SELECT name, hash FROM users WHERE name = ?");
+        auto q = d->db->cached("SELECT name, hash FROM users WHERE name = ?");
         q.bind(1, user);
         const bool known = q.step();
         const std::string hash = known ? q.text(1) : UnknownUserHash;
@@ -785,11 +915,11 @@ void Database::addUser(const std::string& name, const std::string& password)
             throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
         const std::string hash = hashPassword(password);
         sqlite::Transaction tx(*d->db);
-        auto exists = d->db->prepare("SELECT 1 FROM users WHERE name = ?");
+        auto exists = d->db->cached("SELECT 1 FROM users WHERE name = ?");
         exists.bind(1, name);
         if (exists.step())
             throw VSSError(VSS_E_EXISTS, "User " + name + " already exists");
-        d->db->prepare("INSERT INTO users(name, hash) VALUES(?, ?)").bind(1, name).bind(2, hash).run();
+        d->db->cached("INSERT INTO users(name, hash) VALUES(?, ?)").bind(1, name).bind(2, hash).run();
         tx.commit();
     });
 }
@@ -800,10 +930,10 @@ void Database::deleteUser(const std::string& name)
         if (equalsNoCase(name, "Admin"))
             throw VSSError(VSS_E_INVALIDARG, "The Admin user cannot be deleted");
         sqlite::Transaction tx(*d->db);
-        d->db->prepare("DELETE FROM users WHERE name = ?").bind(1, name).run();
+        d->db->cached("DELETE FROM users WHERE name = ?").bind(1, name).run();
         if (d->db->changes() == 0)
             throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
-        d->db->prepare("DELETE FROM workfolds WHERE user = ?").bind(1, name).run();
+        d->db->cached("DELETE FROM workfolds WHERE user = ?").bind(1, name).run();
         tx.commit();
     });
 }
@@ -815,7 +945,7 @@ void Database::setPassword(const std::string& name, const std::string& password)
             throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
         const std::string hash = hashPassword(password);
         sqlite::Transaction tx(*d->db);
-        d->db->prepare("UPDATE users SET hash = ? WHERE name = ?").bind(1, hash).bind(2, name).run();
+        d->db->cached("UPDATE users SET hash = ? WHERE name = ?").bind(1, hash).bind(2, name).run();
         if (d->db->changes() == 0)
             throw VSSError(VSS_E_NOT_FOUND, "User " + name + " not found");
         tx.commit();
@@ -825,7 +955,7 @@ void Database::setPassword(const std::string& name, const std::string& password)
 std::vector<std::string> Database::users() const
 {
     return guarded([&]() -> std::vector<std::string> {
-        auto q = d->db->prepare("SELECT name FROM users ORDER BY name COLLATE NOCASE");
+        auto q = d->db->cached("SELECT name FROM users ORDER BY name COLLATE NOCASE");
         std::vector<std::string> names;
         while (q.step())
             names.push_back(q.text(0));
@@ -851,7 +981,7 @@ std::string Database::currentProject() const
     return guarded([&]() -> std::string {
         if (!d->loggedOn)
             return "$/";
-        auto q = d->db->prepare("SELECT current_project FROM users WHERE name = ?");
+        auto q = d->db->cached("SELECT current_project FROM users WHERE name = ?");
         q.bind(1, d->user);
         return q.step() ? q.text(0) : std::string("$/");
     });
@@ -865,7 +995,7 @@ void Database::setCurrentProject(const std::string& spec)
         if (!project.isProject())
             throw VSSError(VSS_E_INVALIDARG, project.spec + " is not a project");
         sqlite::Transaction tx(*d->db);
-        d->db->prepare("UPDATE users SET current_project = ? WHERE name = ?").bind(1, project.spec).bind(2, d->user).run();
+        d->db->cached("UPDATE users SET current_project = ? WHERE name = ?").bind(1, project.spec).bind(2, d->user).run();
         tx.commit();
     });
 }
@@ -916,7 +1046,7 @@ std::vector<Item> Database::links(const Item& file) const
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             return {fresh};
-        auto q = d->db->prepare("SELECT id, parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
+        auto q = d->db->cached("SELECT id, parent FROM links WHERE child = ? AND deleted = 0 ORDER BY id");
         q.bind(1, fresh.id);
         std::vector<std::pair<std::int64_t, std::int64_t>> rows;
         while (q.step())
@@ -926,7 +1056,7 @@ std::vector<Item> Database::links(const Item& file) const
             auto project = d->projectById(parentId);
             if (!project || project->deleted)
                 continue;
-            auto row = d->db->prepare(std::string(Impl::LinkColumns) + "WHERE l.id = ?");
+            auto row = d->db->cached(std::string(Impl::LinkColumns) + "WHERE l.id = ?");
             row.bind(1, link);
             if (row.step())
                 result.push_back(d->fromRow(*project, row));
@@ -955,7 +1085,7 @@ Item Database::atLabel(const Item& item, const std::string& label) const
 {
     return guarded([&]() -> Item {
         Item fresh = d->refresh(item);
-        auto own = d->db->prepare("SELECT number FROM versions WHERE item = ? AND label = ? ORDER BY number DESC LIMIT 1");
+        auto own = d->db->cached("SELECT number FROM versions WHERE item = ? AND label = ? ORDER BY number DESC LIMIT 1");
         own.bind(1, fresh.id).bind(2, label);
         if (own.step()) {
             fresh.atVersion = own.integer(0);
@@ -965,11 +1095,11 @@ Item Database::atLabel(const Item& item, const std::string& label) const
         auto path = d->walk(parentSpecOf(fresh.spec), true);
         if (!fresh.isRoot() && path) {
             for (auto it = path->rbegin(); it != path->rend(); ++it) {
-                auto q = d->db->prepare("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
+                auto q = d->db->cached("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
                 q.bind(1, it->id).bind(2, label);
                 if (!q.step())
                     continue;
-                auto at = d->db->prepare("SELECT MAX(number) FROM versions WHERE item = ? AND id < ?");
+                auto at = d->db->cached("SELECT MAX(number) FROM versions WHERE item = ? AND id < ?");
                 at.bind(1, fresh.id).bind(2, q.int64(0));
                 if (at.step() && !at.isNull(0)) {
                     fresh.atVersion = at.integer(0);
@@ -1013,7 +1143,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
         const Item file = d->insertFile(parent, fileNameOf(localPath), content, binary, comment,
                                         modificationTime(localPath));
         if (keep)
-            d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
+            d->db->cached("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
                            "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
                 .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
                 .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
@@ -1074,7 +1204,7 @@ void Database::setBinary(const Item& file, bool binary)
         d->requireUser();
         const Item fresh = d->refresh(file);
         sqlite::Transaction tx(*d->db);
-        d->db->prepare("UPDATE items SET binary = ? WHERE id = ?").bind(1, binary ? 1 : 0).bind(2, fresh.id).run();
+        d->db->cached("UPDATE items SET binary = ? WHERE id = ?").bind(1, binary ? 1 : 0).bind(2, fresh.id).run();
         tx.commit();
     });
 }
@@ -1091,7 +1221,7 @@ Item Database::rename(const Item& item, const std::string& newName)
         sqlite::Transaction tx(*d->db);
         if (!equalsNoCase(newName, fresh.name))
             d->requireLiveNameFree(above, newName);
-        d->db->prepare("UPDATE links SET name = ? WHERE id = ?").bind(1, newName).bind(2, fresh.link).run();
+        d->db->cached("UPDATE links SET name = ? WHERE id = ?").bind(1, newName).bind(2, fresh.link).run();
         d->addVersion(above.id, "Renamed " + fresh.name + " to " + newName, "", std::nullopt);
         tx.commit();
         Item renamed = fresh;
@@ -1114,7 +1244,7 @@ Item Database::move(const Item& project, const Item& newParent)
         const Item oldParent = *d->parentOf(moved);
         sqlite::Transaction tx(*d->db);
         d->requireLiveNameFree(target, moved.name);
-        d->db->prepare("UPDATE links SET parent = ? WHERE id = ?").bind(1, target.id).bind(2, moved.link).run();
+        d->db->cached("UPDATE links SET parent = ? WHERE id = ?").bind(1, target.id).bind(2, moved.link).run();
         d->addVersion(oldParent.id, "Moved " + moved.name + " to " + target.spec, "", std::nullopt);
         d->addVersion(target.id, "Moved " + moved.name + " from " + oldParent.spec, "", std::nullopt);
         tx.commit();
@@ -1174,7 +1304,7 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             if (merged)
                 content = *merged;
         }
-        d->db->prepare("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
+        d->db->cached("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(1, fresh.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath).bind(5, parentSpecOf(fresh.spec))
             .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
@@ -1186,7 +1316,7 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             } catch (const VSSError&) {
                 // No check-out without its local copy.
                 sqlite::Transaction undo(*d->db);
-                d->db->prepare("DELETE FROM checkouts WHERE id = ?").bind(1, checkoutId).run();
+                d->db->cached("DELETE FROM checkouts WHERE id = ?").bind(1, checkoutId).run();
                 undo.commit();
                 throw;
             }
@@ -1227,7 +1357,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
                 if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
                     backup.erase(dot);
                 backup += d->backupExtension;
-                d->db->prepare("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
+                d->db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
                     .bind(1, latest).bind(2, fresh.id).bind(3, d->user).run();
                 writeFileAtomic(backup, text, false, 0);
                 writeFileAtomic(local, bytesOf(merged.text), false, 0);
@@ -1240,7 +1370,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const Bytes stored = d->storedForm(fresh, text);
         const bool unchanged = d->blobAt(fresh.id, latest) == blobHash(stored);
         if (unchanged && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
-            d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+            d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
             const Bytes current = d->expanded(fresh, latest);
             tx.commit();
             const bool readOnly = !(flags & VSSFLAG_USERRONO);
@@ -1255,10 +1385,10 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment,
                                          d->storeBlob(stored), {}, {}, modificationTime(local));
         if (keep)
-            d->db->prepare("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
+            d->db->cached("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
                 .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
         else
-            d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+            d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
         const Bytes after = d->expanded(fresh, number);
         tx.commit();
 
@@ -1285,7 +1415,7 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
             throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
         const std::string local = localPath.empty() ? mine->localPath : localPath;
         sqlite::Transaction tx(*d->db);
-        d->db->prepare("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
+        d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
         const int number = d->versionOf(fresh);
         const Bytes content = d->expanded(fresh, number);
         tx.commit();
@@ -1371,10 +1501,10 @@ void Database::setWorkingFolder(const Item& item, const std::string& folder)
         const std::int64_t key = fresh.isProject() ? fresh.id : fresh.link;
         sqlite::Transaction tx(*d->db);
         if (value.empty())
-            d->db->prepare("DELETE FROM workfolds WHERE user = ? AND kind = ? AND key = ?")
+            d->db->cached("DELETE FROM workfolds WHERE user = ? AND kind = ? AND key = ?")
                 .bind(1, d->user).bind(2, kind).bind(3, key).run();
         else
-            d->db->prepare("INSERT OR REPLACE INTO workfolds(user, kind, key, folder) VALUES(?, ?, ?, ?)")
+            d->db->cached("INSERT OR REPLACE INTO workfolds(user, kind, key, folder) VALUES(?, ?, ?, ?)")
                 .bind(1, d->user).bind(2, kind).bind(3, key).bind(4, value).run();
         tx.commit();
     });
@@ -1398,14 +1528,14 @@ void Database::setDeleted(const Item& item, bool deleted)
             if (live && live->link != fresh.link)
                 throw VSSError(VSS_E_EXISTS, "An item with the name " + fresh.spec + " already exists");
             if (!live || live->link != fresh.link) {
-                d->db->prepare("UPDATE links SET deleted = 0 WHERE id = ?").bind(1, fresh.link).run();
+                d->db->cached("UPDATE links SET deleted = 0 WHERE id = ?").bind(1, fresh.link).run();
                 d->addVersion(above.id, "Recovered " + fresh.name, "", std::nullopt);
             }
         } else {
-            auto row = d->db->prepare("SELECT deleted FROM links WHERE id = ?");
+            auto row = d->db->cached("SELECT deleted FROM links WHERE id = ?");
             row.bind(1, fresh.link);
             if (row.step() && row.integer(0) == 0) {
-                d->db->prepare("UPDATE links SET deleted = 1 WHERE id = ?").bind(1, fresh.link).run();
+                d->db->cached("UPDATE links SET deleted = 1 WHERE id = ?").bind(1, fresh.link).run();
                 d->addVersion(above.id, "Deleted " + fresh.name, "", std::nullopt);
             }
         }
@@ -1469,11 +1599,11 @@ Item Database::branch(const Item& file, const std::string& comment)
         sqlite::Transaction tx(*d->db);
         const std::int64_t copy = d->insertItem(ItemType::File, fresh.binary);
         const int upTo = fresh.pinnedVersion > 0 ? fresh.pinnedVersion : d->latestNumber(fresh.id);
-        d->db->prepare("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
+        d->db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
                        "SELECT ?, number, user, time, action, comment, label, label_comment, blob FROM versions "
                        "WHERE item = ? AND number <= ? ORDER BY number")
             .bind(1, copy).bind(2, fresh.id).bind(3, upTo).run();
-        d->db->prepare("UPDATE links SET child = ?, pinned = 0 WHERE id = ?").bind(1, copy).bind(2, fresh.link).run();
+        d->db->cached("UPDATE links SET child = ?, pinned = 0 WHERE id = ?").bind(1, copy).bind(2, fresh.link).run();
         d->addVersion(copy, "Branched", comment, d->blobAt(copy, upTo));
         if (fresh.pinnedVersion > 0)
             d->addVersion(above.id, "Unpinned " + fresh.spec, comment, std::nullopt);
@@ -1496,7 +1626,7 @@ void Database::pin(const Item& file, int version)
         const int at = version > 0 ? version : latest;
         if (at > latest)
             throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(at) + " of " + fresh.spec + " not found");
-        d->db->prepare("UPDATE links SET pinned = ? WHERE id = ?").bind(1, at).bind(2, fresh.link).run();
+        d->db->cached("UPDATE links SET pinned = ? WHERE id = ?").bind(1, at).bind(2, fresh.link).run();
         d->addVersion(above.id, "Pinned " + fresh.spec + " at version " + std::to_string(at), "", std::nullopt);
         tx.commit();
     });
@@ -1511,7 +1641,7 @@ void Database::unpin(const Item& file)
             throw VSSError(VSS_E_INVALIDARG, "File " + fresh.spec + " is not pinned");
         const Item above = *d->parentOf(fresh);
         sqlite::Transaction tx(*d->db);
-        d->db->prepare("UPDATE links SET pinned = 0 WHERE id = ?").bind(1, fresh.link).run();
+        d->db->cached("UPDATE links SET pinned = 0 WHERE id = ?").bind(1, fresh.link).run();
         d->addVersion(above.id, "Unpinned " + fresh.spec, "", std::nullopt);
         tx.commit();
     });
@@ -1559,7 +1689,7 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
         constexpr const char* Columns =
             "SELECT id, number, user, time, action, comment, label, label_comment FROM versions ";
         const auto addOwn = [&](const Item& of) {
-            auto q = d->db->prepare(std::string(Columns) + "WHERE item = ?");
+            auto q = d->db->cached(std::string(Columns) + "WHERE item = ?");
             q.bind(1, of.id);
             collect(q, of);
         };
@@ -1585,7 +1715,7 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
             auto path = d->walk(parentSpecOf(fresh.spec), true);
             if (path) {
                 for (const Item& project : *path) {
-                    auto q = d->db->prepare(std::string(Columns) + "WHERE item = ? AND label <> '' AND id > ?");
+                    auto q = d->db->cached(std::string(Columns) + "WHERE item = ? AND label <> '' AND id > ?");
                     q.bind(1, project.id).bind(2, first);
                     collect(q, project);
                 }
