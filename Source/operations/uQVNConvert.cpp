@@ -1,6 +1,6 @@
 #include "uQVNConvert.h"
 
-#include "QVNFormText.h"
+#include "FormStreams.h"
 #include "uQVNUtils.h"
 
 #include <QFile>
@@ -37,11 +37,11 @@ TQVNConvertFactory DefaultConvertFactory;
 
 QByteArray QVNFormBinaryToText(const QByteArray& Binary)
 {
-    QString error;
-    const QByteArray text = QVNFormText(Binary, error);
-    if (!error.isEmpty())
-        throw EQVNException(error);
-    return text;
+    try {
+        return vcl::isBinaryForm(Binary) ? vcl::ObjectResourceToText(Binary) : vcl::ObjectBinaryToText(Binary);
+    } catch (const vcl::EReadError& e) {
+        throw EQVNException(e.Message());
+    }
 }
 
 bool TQVNDfmConvert::IsBinary() { return false; }
@@ -49,14 +49,16 @@ bool TQVNDfmConvert::IsBinary() { return false; }
 void TQVNDfmConvert::ConvertTo(const QString& TargetFile)
 {
     const QByteArray source = readFile(FFileName);
-    if (!QVNIsBinaryForm(source)) {
+    if (!vcl::isBinaryForm(source)) {
         writeFile(TargetFile, source);
         return;
     }
-    QString error;
-    const QByteArray text = QVNFormText(source, error);
-    if (!error.isEmpty())
-        throw EQVNException(QStringLiteral("%1: %2").arg(QFileInfo(FFileName).fileName(), error));
+    QByteArray text;
+    try {
+        text = vcl::ObjectResourceToText(source);
+    } catch (const vcl::EReadError& e) {
+        throw EQVNException(QStringLiteral("%1: %2").arg(QFileInfo(FFileName).fileName(), e.Message()));
+    }
     writeFile(TargetFile, text);
 }
 

@@ -270,7 +270,7 @@ void Ide::addUnitEditors(Module* module, const QString& unitFile)
         const bool binary = vcl::isBinaryForm(bytes);
         QString text;
         try {
-            text = binary ? vcl::ObjectResourceToText(bytes) : vcl::fromAnsi(bytes);
+            text = vcl::fromAnsi(binary ? vcl::ObjectResourceToText(bytes) : bytes);
         } catch (const std::exception& e) {
             throw IdeError(QStringLiteral("Error reading %1: %2").arg(formFile, QString::fromUtf8(e.what())));
         }
@@ -609,7 +609,7 @@ void Ide::reloadModule(Module* module)
             QFile file(form->GetFileName());
             if (file.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = file.readAll();
-                form->setText(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : vcl::fromAnsi(bytes));
+                form->setText(vcl::fromAnsi(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : bytes));
                 form->markSaved();
                 if (auto view = m_formViews.value(module))
                     view->refresh();

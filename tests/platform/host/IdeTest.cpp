@@ -76,7 +76,7 @@ TEST_F(HostFixture, ProjectModulesEditorsAndOwnersThroughTheOpenToolsApi)
     stream.open(QIODevice::WriteOnly);
     dynamic_cast<INTAFormEditor&>(*form).WriteFormResource(stream);
     EXPECT_TRUE(vcl::isBinaryForm(stream.data()));
-    EXPECT_TRUE(vcl::ObjectResourceToText(stream.data()).contains(QStringLiteral("Caption = 'Form1'")));
+    EXPECT_TRUE(vcl::ObjectResourceToText(stream.data()).contains("Caption = 'Form1'"));
 }
 
 TEST_F(HostFixture, EditorIndexCanBeMadeToFailAsAnAccessViolation)

@@ -48,12 +48,12 @@ TEST(FormStreams, TextFormRoundTripsThroughTheBinaryStream)
 {
     const QByteArray binary = ObjectTextToBinary(QString::fromUtf8(Form1));
     ASSERT_TRUE(binary.startsWith("TPF0"));
-    const QString text = ObjectBinaryToText(binary);
+    const QByteArray text = ObjectBinaryToText(binary);
     // The text written back reads into the same stream.
-    EXPECT_EQ(ObjectTextToBinary(text), binary);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("object Form1: TForm1\n  Left = 192\n")));
-    EXPECT_TRUE(text.contains(QStringLiteral("Caption = 'Don''t panic'#13#10'second line'")));
-    EXPECT_TRUE(text.contains(QStringLiteral("inherited Panel1: TPanel [2]")));
+    EXPECT_EQ(ObjectTextToBinary(fromAnsi(text)), binary);
+    EXPECT_TRUE(text.startsWith("object Form1: TForm1\r\n  Left = 192\r\n"));
+    EXPECT_TRUE(text.contains("Caption = 'Don'#39't panic'#13#10'second line'"));
+    EXPECT_TRUE(text.contains("inherited Panel1: TPanel [2]"));
 }
 
 TEST(FormStreams, BinaryLayoutOfValues)
@@ -77,9 +77,9 @@ TEST(FormStreams, LongAndWideStrings)
     const QByteArray binary =
         ObjectTextToBinary(QStringLiteral("object F: TF\n  A = '%1'\n  B = #1055#1088\nend\n").arg(longText));
     EXPECT_EQ(static_cast<unsigned char>(binary[4 + 3 + 2 + 2]), 12); // vaLString
-    const QString text = ObjectBinaryToText(binary);
-    EXPECT_TRUE(text.contains(QStringLiteral("B = #1055#1088")));
-    EXPECT_EQ(ObjectTextToBinary(text), binary);
+    const QByteArray text = ObjectBinaryToText(binary);
+    EXPECT_TRUE(text.contains("B = #1055#1088"));
+    EXPECT_EQ(ObjectTextToBinary(fromAnsi(text)), binary);
 }
 
 TEST(FormStreams, ResourceHeaderOfABinaryFormFile)
@@ -87,7 +87,7 @@ TEST(FormStreams, ResourceHeaderOfABinaryFormFile)
     const QByteArray resource = ObjectTextToResource(QStringLiteral("object Form1: TForm1\n  Left = 8\nend\n"));
     EXPECT_TRUE(isBinaryForm(resource));
     EXPECT_TRUE(resource.startsWith(QByteArray("\xFF\x0A\x00TFORM1\x00\x30\x10", 12)));
-    EXPECT_EQ(ObjectResourceToText(resource), QStringLiteral("object Form1: TForm1\n  Left = 8\nend\n"));
+    EXPECT_EQ(ObjectResourceToText(resource), QByteArray("object Form1: TForm1\r\n  Left = 8\r\nend\r\n"));
     EXPECT_FALSE(isBinaryForm("object"));
 }
 
