@@ -61,6 +61,7 @@ CREATE TABLE IF NOT EXISTS checkouts(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), user TEXT NOT NULL COLLATE NOCASE,
   machine TEXT NOT NULL, local TEXT NOT NULL, project TEXT NOT NULL, version INTEGER NOT NULL,
   time INTEGER NOT NULL, comment TEXT NOT NULL, exclusive INTEGER NOT NULL);
+CREATE INDEX IF NOT EXISTS checkouts_item ON checkouts(item);
 CREATE TABLE IF NOT EXISTS workfolds(
   user TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, key INTEGER NOT NULL, folder TEXT NOT NULL,
   PRIMARY KEY(user, kind, key));
@@ -776,6 +777,21 @@ struct Database::Impl {
         return db->lastInsertRowId();
     }
 
+    // Stores made before an index was added get it on first open. It only
+    // speeds look-ups up, so a store that cannot take it now works without.
+    void addMissingIndexes()
+    {
+        try {
+            auto q = db->cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'checkouts_item'");
+            if (q.step())
+                return;
+            sqlite::Transaction tx(*db);
+            db->exec("CREATE INDEX IF NOT EXISTS checkouts_item ON checkouts(item)");
+            tx.commit();
+        } catch (const sqlite::Error&) {
+        }
+    }
+
     std::int64_t insertItem(ItemType type, bool binary)
     {
         auto q = db->cached("INSERT INTO items(type, binary) VALUES(?, ?)");
@@ -867,6 +883,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     } catch (const sqlite::Error& e) {
         throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
     }
+    d->addMissingIndexes();
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     d->machine = host;
