@@ -860,7 +860,9 @@ private:
             expect(QLatin1Char(']'));
             flags |= ffChildPos;
         }
-        if (flags) {
+        // A class name of 240 characters or more has a length byte that reads
+        // as a flags byte; an explicit (empty) flags byte keeps it apart.
+        if (flags || toAnsi(className).size() >= 0xF0) {
             m_out.append(static_cast<char>(0xF0 | flags));
             if (childPos >= 0)
                 integer(childPos);
