@@ -1,5 +1,5 @@
 #pragma once
-// Builds binary form streams byte by byte for the converter tests.
+// Builds binary form streams byte by byte for the form-stream reader tests.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -102,3 +102,25 @@ public:
 
 // Text with "\n" line ends as the converter writes it, with "\r\n".
 inline QByteArray crlf(const char* text) { return QByteArray(text).replace("\n", "\r\n"); }
+
+// A binary .dfm file: the resource header the IDE writes, then the stream.
+inline QByteArray resource(const QByteArray& stream, const QByteArray& name = "FORM1")
+{
+    FormWriter w(false);
+    w.byte(0xFF).byte(10).byte(0).append(name).byte(0).raw<uint16_t>(0x1030).raw<uint32_t>(stream.size());
+    return w.bytes + stream;
+}
+
+// A form using most structures, for the round trips and the truncation sweep.
+inline QByteArray richForm()
+{
+    FormWriter w;
+    w.object("TForm1", "Form1");
+    w.prop("Left").i16(192).prop("Caption").str("Main").prop("Font.Style").set({"fsBold"});
+    w.prop("Items.Strings").list().str("one").wstr(QStringLiteral("tw\u00f6")).end();
+    w.prop("Panels").collection().list().prop("Width").i8(50).end().i8(1).list().end().end();
+    w.prop("Data").binary(QByteArray(40, '\x5A')).prop("Ratio").extended(2.5L).end();
+    w.object("TButton", "Button1", 0, 3).prop("Default").byte(FormWriter::vaTrue).end().end();
+    w.end();
+    return w.bytes;
+}
