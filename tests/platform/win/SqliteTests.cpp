@@ -1,0 +1,168 @@
+// The SQLite wrapper's statement cache: reuse, nested use, recovery after a
+// failed step, and what happens to cached statements when the connection goes.
+#include "Sqlite.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Prepared statements of the connection, and how many of them are mid-run.
+struct StatementCount {
+    int total = 0;
+    int busy = 0;
+};
+
+StatementCount statementsOf(sqlite::Database& db)
+{
+    StatementCount count;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s; s = sqlite3_next_stmt(db.handle(), s)) {
+        ++count.total;
+        if (sqlite3_stmt_busy(s))
+            ++count.busy;
+    }
+    return count;
+}
+
+class SqliteCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        path = (qvntest::makeDir("sqlite-" + test) / "t.db").string();
+        db = std::make_unique<sqlite::Database>(path);
+        db->exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v TEXT)");
+        db->exec("INSERT INTO t VALUES(1, 'one'), (2, 'two'), (3, 'three')");
+    }
+
+    // The connection is really closed once SQLite has removed its WAL file.
+    bool walLeft() const { return fs::exists(path + "-wal"); }
+
+    std::string path;
+    std::unique_ptr<sqlite::Database> db;
+};
+
+TEST_F(SqliteCache, ReusesOneStatementHandedOutResetAndUnbound)
+{
+    const std::string byId = "SELECT v FROM t WHERE id = ?";
+    {
+        auto q = db->cached(byId);
+        q.bind(1, 2);
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0), "two");
+    }
+    // The rows are still there to read in turn, and the previous binding is gone.
+    {
+        auto all = db->cached("SELECT id FROM t ORDER BY id");
+        ASSERT_TRUE(all.step());
+        EXPECT_EQ(all.integer(0), 1);
+    }
+    {
+        auto all = db->cached("SELECT id FROM t ORDER BY id");
+        ASSERT_TRUE(all.step());
+        EXPECT_EQ(all.integer(0), 1) << "handed out again without a reset";
+    }
+    auto q = db->cached(byId);
+    EXPECT_FALSE(q.step()) << "the binding of the earlier use is still in place";
+    const StatementCount count = statementsOf(*db);
+    EXPECT_EQ(count.total, 2);
+    EXPECT_EQ(count.busy, 0) << "an idle statement holds a read snapshot";
+}
+
+TEST_F(SqliteCache, NestedUseOfOneSqlGetsAStatementOfItsOwn)
+{
+    const std::string sql = "SELECT id, v FROM t WHERE id >= ? ORDER BY id";
+    std::vector<std::string> seen;
+    {
+        auto outer = db->cached(sql);
+        outer.bind(1, 1);
+        while (outer.step()) {
+            auto inner = db->cached(sql);
+            inner.bind(1, outer.int64(0) + 1);
+            std::string after;
+            while (inner.step())
+                after += inner.text(1);
+            seen.push_back(outer.text(1) + ":" + after);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"one:twothree", "two:three", "three:"}));
+    // Both statements are kept and neither is left running.
+    const StatementCount count = statementsOf(*db);
+    EXPECT_EQ(count.total, 2);
+    EXPECT_EQ(count.busy, 0);
+}
+
+TEST_F(SqliteCache, StatementWorksAgainAfterAFailedStep)
+{
+    const std::string insert = "INSERT INTO t(id, v) VALUES(?, ?)";
+    try {
+        db->cached(insert).bind(1, 1).bind(2, "again").run();
+        FAIL() << "a duplicate key was inserted";
+    } catch (const sqlite::Error& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_PRIMARYKEY);
+    }
+    db->cached(insert).bind(1, 4).bind(2, "four").run();
+    auto q = db->cached("SELECT v FROM t WHERE id = ?");
+    q.bind(1, 4);
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(0), "four");
+    EXPECT_EQ(statementsOf(*db).total, 2);
+}
+
+TEST_F(SqliteCache, FollowsSchemaChangesOfAnotherConnection)
+{
+    ASSERT_TRUE(db->cached("SELECT * FROM t WHERE id = 1").step());
+    sqlite::Database other(path);
+    other.exec("ALTER TABLE t ADD COLUMN w TEXT DEFAULT 'new'");
+    auto q = db->cached("SELECT * FROM t WHERE id = 1");
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(2), "new");
+}
+
+TEST_F(SqliteCache, ClosingFinalizesIdleStatementsAndOutlivingHandlesStaySafe)
+{
+    db->cached("SELECT v FROM t").step();
+    db.reset();
+    EXPECT_FALSE(walLeft()) << "a cached statement kept the connection open";
+
+    db = std::make_unique<sqlite::Database>(path);
+    auto held = std::make_unique<sqlite::Statement>(db->cached("SELECT v FROM t ORDER BY id"));
+    ASSERT_TRUE(held->step());
+    db.reset();
+    EXPECT_TRUE(walLeft()) << "the connection closed under a statement in use";
+    held.reset();
+    EXPECT_FALSE(walLeft()) << "the statement outliving its connection was not finalized";
+}
+
+TEST_F(SqliteCache, MovedConnectionsKeepTheirStatements)
+{
+    sqlite::Database moved(std::move(*db));
+    {
+        auto q = moved.cached("SELECT v FROM t WHERE id = ?");
+        q.bind(1, 3);
+        ASSERT_TRUE(q.step());
+        EXPECT_EQ(q.text(0), "three");
+    }
+    EXPECT_EQ(statementsOf(moved).total, 1);
+
+    // Assigning over a connection closes the old one with its cached statements.
+    const std::string otherPath = (qvntest::makeDir("sqlite-other") / "o.db").string();
+    sqlite::Database other(otherPath);
+    other.exec("CREATE TABLE o(x)");
+    other.cached("SELECT x FROM o").step();
+    other = std::move(moved);
+    EXPECT_FALSE(fs::exists(otherPath + "-wal"));
+    auto q = other.cached("SELECT v FROM t WHERE id = ?");
+    q.bind(1, 1);
+    ASSERT_TRUE(q.step());
+    EXPECT_EQ(q.text(0), "one");
+    EXPECT_EQ(statementsOf(other).total, 1);
+}
+
+} // namespace
