@@ -524,3 +524,70 @@ TEST(VssFileTimes, FetchedFilesGetTheTimeTheFlagsAskFor)
     db->get(file, got, VSSFLAG_TIMENOW | VSSFLAG_REPREPLACE);
     EXPECT_GE(mtime(got), before);
 }
+
+// Paths resolved once must follow every later change, whether this session
+// or another one made it.
+TEST(VssLookups, ResolvedPathsFollowChangesOfEitherSession)
+{
+    enum class Found { Missing, Live, Deleted };
+    struct Expect {
+        const char* spec; // % stands for the case's project
+        bool includeDeleted;
+        Found found;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(vss::Database&, const std::string& project)> change;
+        std::vector<Expect> expect;
+    };
+    const auto at = [](vss::Database& db, const std::string& spec) { return db.item(spec, true); };
+    const std::vector<Case> cases{
+        {"rename", [&](vss::Database& db, const std::string& p) { db.rename(at(db, "$/" + p), p + "r"); },
+         {{"$/%/f.txt", false, Found::Missing}, {"$/%r/f.txt", false, Found::Live}}},
+        {"add", [&](vss::Database& db, const std::string& p) {
+             db.addFileContent(at(db, "$/" + p), "new.txt", vss::Bytes{'n'}, false, "");
+         },
+         {{"$/%/new.txt", false, Found::Live}, {"$/%/NEW.TXT", true, Found::Live}}},
+        {"delete", [&](vss::Database& db, const std::string& p) { db.setDeleted(at(db, "$/" + p), true); },
+         {{"$/%/f.txt", false, Found::Missing}, {"$/%/f.txt", true, Found::Deleted}}},
+        {"delete and make anew", [&](vss::Database& db, const std::string& p) {
+             db.setDeleted(at(db, "$/" + p), true);
+             db.newProject(at(db, "$/"), "Q" + p.substr(1), "");
+         },
+         {{"$/%", true, Found::Live}, {"$/%/f.txt", true, Found::Missing}}},
+        {"destroy", [&](vss::Database& db, const std::string& p) { db.destroy(at(db, "$/" + p)); },
+         {{"$/%/f.txt", true, Found::Missing}, {"$/%", true, Found::Missing}}},
+        {"move", [&](vss::Database& db, const std::string& p) {
+             db.move(at(db, "$/" + p), db.newProject(at(db, "$/"), p + "s", ""));
+         },
+         {{"$/%/f.txt", false, Found::Missing}, {"$/%s/%/f.txt", false, Found::Live}}},
+    };
+
+    const std::string ini = newDatabase("lookups");
+    auto self = logOn(ini, "Alice", "secret");
+    auto other = logOn(ini, "Bob", "secret");
+    int n = 0;
+    for (const Case& c : cases) {
+        for (const bool bySelf : {true, false}) {
+            // Project names start with q so the "make anew" case can spell the new one with Q.
+            const std::string project = "q" + std::to_string(++n);
+            const vss::Item made = self->newProject(self->item("$/", false), project, "");
+            self->addFileContent(made, "f.txt", vss::Bytes{'f'}, false, "");
+            const auto specOf = [&](const Expect& e) {
+                std::string spec = e.spec;
+                for (auto pos = spec.find('%'); pos != std::string::npos; pos = spec.find('%'))
+                    spec.replace(pos, 1, project);
+                return spec;
+            };
+            for (const Expect& e : c.expect)
+                self->find(specOf(e), e.includeDeleted);
+            c.change(bySelf ? *self : *other, project);
+            for (const Expect& e : c.expect) {
+                const auto found = self->find(specOf(e), e.includeDeleted);
+                const Found actual = !found ? Found::Missing : found->deleted ? Found::Deleted : Found::Live;
+                EXPECT_EQ(actual, e.found) << c.what << (bySelf ? " by this session: " : " by another: ")
+                                           << specOf(e) << (e.includeDeleted ? " with deleted" : "");
+            }
+        }
+    }
+}
