@@ -1,6 +1,5 @@
 // Feeds arbitrary text to the text-to-binary form parser: it must either give
-// a stream or a parser error naming a line, never crash or hang. A stream it
-// gives must convert back to text.
+// a stream or a parser error naming a line, never crash or hang.
 #include "AnsiText.h"
 #include "FormStreams.h"
 
@@ -18,10 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         return 0;
     }
+    // The reader takes what the parser writes, and its text is a fixed point:
+    // read back and written again it is the same text.
     try {
-        vcl::ObjectBinaryToText(binary);
-    } catch (const vcl::EReadError&) {
-        __builtin_trap(); // the parser wrote a stream the reader refuses
+        const QByteArray text = vcl::ObjectBinaryToText(binary);
+        if (vcl::ObjectBinaryToText(vcl::ObjectTextToBinary(vcl::fromAnsi(text))) != text)
+            __builtin_trap();
+    } catch (const std::exception&) {
+        __builtin_trap();
     }
     return 0;
 }

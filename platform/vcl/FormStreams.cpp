@@ -762,8 +762,13 @@ private:
         ++m_pos;
         enter();
         m_out.append(static_cast<char>(vaList));
-        while (peek() != QLatin1Char(')'))
+        while (peek() != QLatin1Char(')')) {
+            // A Null item would be read as the end of the list.
+            const qsizetype item = m_out.size();
             value();
+            if (m_out.size() == item + 1 && m_out[item] == vaNull)
+                fail(QStringLiteral("Null is not allowed in a list"));
+        }
         ++m_pos;
         m_out.append(static_cast<char>(vaNull));
         leave();

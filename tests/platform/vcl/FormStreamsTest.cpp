@@ -260,6 +260,7 @@ TEST(FormStreams, BadTextIsRefused)
         {"bad character code", "object F: TF\n  P = #70000\nend\n", "Invalid character code on line 2"},
         {"item order not a number", "object F: TF\n  P = <\n    item [x]\n    end>\nend\n", "Integer expected on line 3"},
         {"bad float", "object F: TF\n  P = 1.2.3\nend\n", "Invalid number on line 2"},
+        {"null list item", "object F: TF\n  P = (\n    1\n    Null\n    2)\nend\n", "Null is not allowed in a list on line 4"},
         {"lists nested too deeply", "object F: TF\n  P = " + QByteArray(100000, '(') + "\nend\n",
          "Form file nested too deeply on line 2"},
         {"objects nested too deeply", QByteArray("object F: TF\n").repeated(1000), "Form file nested too deeply on line 65"},
