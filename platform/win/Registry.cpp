@@ -372,14 +372,14 @@ struct Registry::Impl {
 
     static bool readOnlyFlag(sqlite::Database& db)
     {
-        auto query = db.prepare("SELECT value FROM meta WHERE name = ?");
+        auto query = db.cached("SELECT value FROM meta WHERE name = ?");
         query.bind(1, kReadOnlySetting);
         return query.step() && query.int64(0) != 0;
     }
 
     static std::optional<std::int64_t> findKey(sqlite::Database& db, const std::string& folded)
     {
-        auto query = db.prepare("SELECT id FROM keys WHERE path = ?");
+        auto query = db.cached("SELECT id FROM keys WHERE path = ?");
         bindText(query, 1, folded);
         if (!query.step())
             return std::nullopt;
@@ -396,7 +396,7 @@ struct Registry::Impl {
                 id = *found;
                 continue;
             }
-            auto insert = db.prepare("INSERT INTO keys(parent, name, path) VALUES(?, ?, ?)");
+            auto insert = db.cached("INSERT INTO keys(parent, name, path) VALUES(?, ?, ?)");
             insert.bind(1, id);
             bindText(insert, 2, key.names[depth - 1]);
             bindText(insert, 3, path);
@@ -411,7 +411,7 @@ struct Registry::Impl {
         const std::string path = foldedPath(key);
         // The subtree is every path below "path\": the range up to "path]",
         // "]" being the byte after "\".
-        auto remove = db.prepare("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
+        auto remove = db.cached("DELETE FROM keys WHERE path = ?1 OR (path > ?2 AND path < ?3)");
         bindText(remove, 1, path);
         bindText(remove, 2, path + '\\');
         bindText(remove, 3, path + ']');
@@ -422,7 +422,7 @@ struct Registry::Impl {
     static void storeValue(sqlite::Database& db, const KeyRef& key, const std::string& name, const RegValue& value)
     {
         std::int64_t id = ensureKey(db, key);
-        auto upsert = db.prepare("INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
+        auto upsert = db.cached("INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
                                  "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
         std::vector<unsigned char> data = encodeData(value);
         upsert.bind(1, id);
@@ -435,7 +435,7 @@ struct Registry::Impl {
 
     static bool removeValue(sqlite::Database& db, const KeyRef& key, const std::string& name)
     {
-        auto remove = db.prepare("DELETE FROM vals WHERE folded = ? AND key = (SELECT id FROM keys WHERE path = ?)");
+        auto remove = db.cached("DELETE FROM vals WHERE folded = ? AND key = (SELECT id FROM keys WHERE path = ?)");
         bindText(remove, 1, fold(name));
         bindText(remove, 2, foldedPath(key));
         remove.run();
@@ -444,7 +444,7 @@ struct Registry::Impl {
 
     static std::vector<std::string> names(sqlite::Database& db, const char* sql, const KeyRef& key)
     {
-        auto query = db.prepare(sql);
+        auto query = db.cached(sql);
         bindText(query, 1, foldedPath(key));
         std::vector<std::string> result;
         while (query.step())
@@ -531,7 +531,7 @@ std::optional<RegValue> Registry::value(RootKey root, const std::string& path, c
 {
     KeyRef key = resolve(root, path);
     return d->read(key.store, std::optional<RegValue>(), [&](sqlite::Database& db) -> std::optional<RegValue> {
-        auto query = db.prepare("SELECT v.type, v.data FROM vals v JOIN keys k ON v.key = k.id WHERE k.path = ? AND v.folded = ?");
+        auto query = db.cached("SELECT v.type, v.data FROM vals v JOIN keys k ON v.key = k.id WHERE k.path = ? AND v.folded = ?");
         bindText(query, 1, foldedPath(key));
         bindText(query, 2, fold(name));
         if (!query.step())
@@ -585,7 +585,7 @@ void Registry::setReadOnly(RootKey root, bool readOnly)
     std::array<bool, StoreCount> involved{};
     involved[store] = true;
     d->write(involved, false, [&] {
-        auto upsert = d->stores[store]->prepare("INSERT INTO meta(name, value) VALUES(?, ?) "
+        auto upsert = d->stores[store]->cached("INSERT INTO meta(name, value) VALUES(?, ?) "
                                                 "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
         upsert.bind(1, kReadOnlySetting).bind(2, readOnly ? 1 : 0);
         upsert.run();
