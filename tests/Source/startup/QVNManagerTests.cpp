@@ -27,6 +27,9 @@
 #include "uQVNWebCommands.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -446,4 +449,38 @@ TEST_F(Spine, SecondRegistrationIsAnAssertionFailure)
     EXPECT_EQ(WizardIndex, -1);
     QVNTerminate(); // already removed: nothing more happens
     EXPECT_EQ(take().count(QStringLiteral("free DBManager")), 1);
+}
+
+TEST_F(Spine, JoinNowOpensTheSignUpPageAndTheTipShowsAgainNextTime)
+{
+    const QString folder = QString::fromStdString(qvntest::makeDir("opener").string());
+    const QString opened = folder + QStringLiteral("/opened");
+    const QString opener = folder + QStringLiteral("/opener.sh");
+    QFile script(opener);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1.part' && mv '%1.part' '%1'\n").arg(opened).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("QVN_OPEN_COMMAND", opener.toLocal8Bit());
+
+    writeInt("Tips", "JoinList", 1);
+    vcl::ScopedModalHandler modal([](QDialog* form) {
+        auto* tip = qobject_cast<TFrmTip*>(form);
+        if (!tip)
+            return vcl::mrCancel;
+        tip->lblAdvanced->click();
+        return tip->result();
+    });
+    start();
+    qunsetenv("QVN_OPEN_COMMAND");
+
+    // The opener runs on its own; wait for what it was given.
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(opened) && waited.elapsed() < 20000)
+        QThread::msleep(10);
+    QFile target(opened);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(target.readAll()), QStringLiteral("https://www.brindlecote.example/quorvane/mailing-list"));
+    EXPECT_EQ(readInt("Tips", "JoinList"), 1);
 }
