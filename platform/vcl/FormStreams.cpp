@@ -786,9 +786,13 @@ private:
             if (peek() == QLatin1Char('[')) {
                 ++m_pos;
                 const QChar c = peek();
-                if (!isDigit(c) && c != QLatin1Char('-') && c != QLatin1Char('+') && c != QLatin1Char('$'))
+                const qsizetype order = m_out.size();
+                if (isDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('$'))
+                    number();
+                const bool isInteger = m_out.size() > order && (m_out[order] == vaInt8 || m_out[order] == vaInt16 ||
+                                                                m_out[order] == vaInt32);
+                if (!isInteger)
                     fail(QStringLiteral("Integer expected"));
-                number();
                 expect(QLatin1Char(']'));
             }
             m_out.append(static_cast<char>(vaList));

@@ -259,6 +259,8 @@ TEST(FormStreams, BadTextIsRefused)
         {"plus without a string", "object F: TF\n  P = 'a' +\nend\n", "String expected on line 3"},
         {"bad character code", "object F: TF\n  P = #70000\nend\n", "Invalid character code on line 2"},
         {"item order not a number", "object F: TF\n  P = <\n    item [x]\n    end>\nend\n", "Integer expected on line 3"},
+        {"item order not an integer", "object F: TF\n  P = <\n    item [1.5]\n    end>\nend\n", "Integer expected on line 3"},
+        {"item order too large", "object F: TF\n  P = <\n    item [5000000000]\n    end>\nend\n", "Integer expected on line 3"},
         {"bad float", "object F: TF\n  P = 1.2.3\nend\n", "Invalid number on line 2"},
         {"null list item", "object F: TF\n  P = (\n    1\n    Null\n    2)\nend\n", "Null is not allowed in a list on line 4"},
         {"lists nested too deeply", "object F: TF\n  P = " + QByteArray(100000, '(') + "\nend\n",
