@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace vcl {
@@ -546,17 +547,15 @@ private:
     {
         quint64 mantissa = 0;
         quint16 exponent = 0;
-        if (std::isnan(d)) {
-            mantissa = 0xC000000000000000ULL;
-            exponent = 0x7FFF;
-        } else if (std::isinf(d)) {
-            mantissa = 0x8000000000000000ULL;
-            exponent = 0x7FFF;
-        } else if (d != 0) {
+        if (d != 0) {
             int e = 0;
             const long double m = std::frexp(std::fabs(d), &e);
-            mantissa = static_cast<quint64>(std::ldexp(m, 64));
-            exponent = static_cast<quint16>(e - 1 + 16383);
+            if (e - 1 + 16383 >= 1) {
+                mantissa = static_cast<quint64>(std::ldexp(m, 64));
+                exponent = static_cast<quint16>(e - 1 + 16383);
+            } else { // denormal: exponent 0, no leading 1
+                mantissa = static_cast<quint64>(std::ldexp(std::fabs(d), 16382 + 63));
+            }
         }
         if (std::signbit(d))
             exponent |= 0x8000;
@@ -684,6 +683,12 @@ private:
         char* end = nullptr;
         const long double d = std::strtold(digits.constData(), &end);
         if (digits.isEmpty() || end != digits.constData() + digits.size())
+            fail(QStringLiteral("Invalid number"));
+        // Beyond its type's range a value would be written as infinity.
+        const long double range = suffix == QLatin1Char('s')   ? std::numeric_limits<float>::max()
+                                  : suffix == QLatin1Char('d') ? std::numeric_limits<double>::max()
+                                                               : std::numeric_limits<long double>::max();
+        if (!(std::fabs(d) <= range))
             fail(QStringLiteral("Invalid number"));
         if (suffix == QLatin1Char('s')) {
             ++m_pos;

@@ -193,6 +193,7 @@ TEST(FormStreams, NumbersOfEveryKind)
         {"-9223372036854775808", "\x13" + le(std::numeric_limits<qint64>::min())},
         {"1.5", QByteArray("\x05", 1) + le(quint64(0xC000000000000000ULL)) + le(quint16(0x3FFF))},
         {"-2.5E3", QByteArray("\x05", 1) + le(quint64(0x9C40000000000000ULL)) + le(quint16(0xC00A))},
+        {"3.6451995318824746025E-4951", QByteArray("\x05", 1) + le(quint64(1)) + le(quint16(0))}, // smallest denormal
         {"0.5s", "\x0F" + le(0.5f)},
         {"15000c", "\x10" + le(qint64(15000))},
         {"36526.5d", "\x11" + le(36526.5)},
@@ -262,6 +263,9 @@ TEST(FormStreams, BadTextIsRefused)
         {"item order not an integer", "object F: TF\n  P = <\n    item [1.5]\n    end>\nend\n", "Integer expected on line 3"},
         {"item order too large", "object F: TF\n  P = <\n    item [5000000000]\n    end>\nend\n", "Integer expected on line 3"},
         {"bad float", "object F: TF\n  P = 1.2.3\nend\n", "Invalid number on line 2"},
+        {"single out of range", "object F: TF\n  P = 1E39s\nend\n", "Invalid number on line 2"},
+        {"date out of range", "object F: TF\n  P = -888e888d\nend\n", "Invalid number on line 2"},
+        {"extended out of range", "object F: TF\n  P = 1E5000\nend\n", "Invalid number on line 2"},
         {"null list item", "object F: TF\n  P = (\n    1\n    Null\n    2)\nend\n", "Null is not allowed in a list on line 4"},
         {"lists nested too deeply", "object F: TF\n  P = " + QByteArray(100000, '(') + "\nend\n",
          "Form file nested too deeply on line 2"},
