@@ -482,6 +482,27 @@ TEST(VssStore, EqualContentsAreStoredOnce)
     EXPECT_EQ(db->content(db->item("$/c.txt", false)), vss::Bytes(big.begin(), big.end()));
 }
 
+TEST(VssStore, StoresMadeWithoutTheCheckoutIndexGetItOnOpen)
+{
+    const std::string ini = newDatabase("old-store");
+    std::string file;
+    {
+        auto db = logOn(ini);
+        const vss::Item a = db->addFileContent(db->item("$/", false), "a.txt", vss::Bytes{'a'}, false, "");
+        db->checkout(a, "", "", VSSFLAG_GETNO);
+        file = db->dataFolder() + "/srcsafe.db";
+    }
+    const auto hasIndex = [&] {
+        sqlite::Database store(file, sqlite::Database::Mode::ReadOnly);
+        return store.prepare("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'checkouts_item'").step();
+    };
+    sqlite::Database(file).exec("DROP INDEX checkouts_item");
+    ASSERT_FALSE(hasIndex());
+    auto db = logOn(ini);
+    EXPECT_TRUE(hasIndex());
+    EXPECT_EQ(db->checkoutState(db->item("$/a.txt", false)), VSSFILE_CHECKEDOUT_ME);
+}
+
 TEST(VssStore, DamagedStoresGiveSourceSafeErrors)
 {
     const std::string ini = newDatabase("damaged");
