@@ -13,22 +13,13 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using vsstest::codeOf;
 using vsstest::newDatabase;
 using vsstest::readText;
 using vsstest::writeable;
 using vsstest::writeText;
 
 namespace {
-
-HRESULT codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const VSSError& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 void registerAs(int version)
 {

@@ -17,21 +17,12 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using vsstest::codeOf;
 using vsstest::newDatabase;
 using vsstest::readText;
 using vsstest::writeText;
 
 namespace {
-
-HRESULT codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const VSSError& e) {
-        return e.Code();
-    }
-    return 0;
-}
 
 std::unique_ptr<vss::Database> logOn(const std::string& ini, const std::string& user = "Admin",
                                      const std::string& password = "")

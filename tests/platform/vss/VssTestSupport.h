@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -25,6 +26,17 @@ inline std::string newDatabase(const std::string& name, bool multipleCheckouts =
     if (multipleCheckouts)
         admin.setIniOption("Multiple_Checkouts", "Yes");
     return ini;
+}
+
+// The error code a SourceSafe call raises; 0 when it succeeds.
+inline HRESULT codeOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const VSSError& e) {
+        return e.Code();
+    }
+    return 0;
 }
 
 inline void writeText(const std::string& path, const std::string& text)
