@@ -14,11 +14,7 @@ namespace sstest {
 
 std::filesystem::path programFolder()
 {
-    // Test programs live in BUILD/tests when QVN_BUILD_DIR does not say.
-    const char* build = std::getenv("QVN_BUILD_DIR");
-    const fs::path root = build && *build ? fs::path(build)
-                                          : fs::read_symlink("/proc/self/exe").parent_path().parent_path();
-    return root / "vss" / "win32";
+    return fs::path(std::getenv("QVN_BUILD_DIR")) / "vss" / "win32";
 }
 
 namespace {

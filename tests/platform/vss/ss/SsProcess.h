@@ -25,6 +25,7 @@ std::filesystem::path programFolder();
 Result runProgram(const std::string& program, const Run& run);
 
 std::string readFile(const std::filesystem::path& path);
+inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
 } // namespace sstest

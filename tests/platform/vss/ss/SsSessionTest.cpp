@@ -7,16 +7,12 @@
 #include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
+using sstest::contains;
 using sstest::readFile;
 using sstest::runProgram;
 using sstest::writeFile;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part)
-{
-    return text.find(part) != std::string::npos;
-}
 
 class SsSession : public testing::Test {
 protected:
