@@ -23,19 +23,10 @@ using win::RegValue;
 using win::Registry;
 using win::RootKey;
 
+using qvntest::readFile;
+using qvntest::writeFile;
+
 namespace {
-
-std::string readFile(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void writeFile(const fs::path& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 RegistryError::Kind errorKind(const std::function<void()>& action)
 {
