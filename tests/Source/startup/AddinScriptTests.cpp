@@ -14,6 +14,8 @@ struct Host {
     const char* key; // the host's settings key under the product key
 };
 
+void PrintTo(const Host& host, std::ostream* os) { *os << host.profile; }
+
 class AddinScript : public testing::TestWithParam<Host> {
 protected:
     void SetUp() override

@@ -56,6 +56,9 @@ struct WaitCase {
     int expected;
 };
 
+// ctest lists a case by its name rather than by its bytes.
+void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
+
 class WaitModes : public testing::TestWithParam<WaitCase> {};
 
 TEST_P(WaitModes, ReturnTheExitCodeAtThatMoment)
