@@ -17,7 +17,7 @@ build: configure
 	cmake --build $(BUILD) -j$(JOBS)
 
 run: build
-	./scripts/run
+	./scripts/run $(ARGS)
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
