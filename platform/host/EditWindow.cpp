@@ -257,11 +257,16 @@ EditWindow::EditWindow(Ide& ide)
 
 EditWindow::~EditWindow()
 {
+    // The placeholder document goes before QWidget's destructor hides the
+    // window, and hiding moves the focus out of the control: hide first and
+    // free the control while the document it shows still exists.
+    hide();
     m_control->setDocument(&m_empty);
     for (const auto& buffer : m_buffers) {
         buffer->setControl(nullptr);
         buffer->setOpenInEditor(false);
     }
+    delete m_control;
 }
 
 void EditWindow::applyOptions()

@@ -139,6 +139,25 @@ TEST_F(HostFixture, ReadOnlyBufferIgnoresTypingAndKeepsTheSelection)
     EXPECT_TRUE(buffer->plainText().startsWith(QStringLiteral("x Unit2;")));
 }
 
+TEST_F(HostFixture, ShuttingDownWithTheFocusInASelectingEditor)
+{
+    // Hiding the editor window on shut-down moves the focus out of its control,
+    // which then asks its document for the selection: that document must still exist.
+    m_ide->openFile(path("Unit1.pas"));
+    EditWindow* window = m_ide->editWindow();
+    window->show();
+    QApplication::setActiveWindow(window);
+    window->control()->setFocus();
+    auto buffer = m_ide->topBuffer();
+    buffer->SetBlockStart({0, 1});
+    buffer->SetBlockAfter({4, 1});
+    buffer->SetBlockVisible(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->control()->hasFocus());
+    m_ide->shutdown();
+    EXPECT_EQ(m_ide->editWindow(), nullptr);
+}
+
 TEST_F(HostFixture, IncrementalSearchUsesTheSimplePanel)
 {
     m_ide->openFile(path("Unit1.pas"));
