@@ -71,7 +71,7 @@ std::unique_ptr<TQVNConvert> TQVNConvertFactory::CreateConverter(const QString& 
 
 std::unique_ptr<TQVNConvert> TQVNConvertFactory::FindConverter(const QString& FileName)
 {
-    if (QFileInfo(FileName).suffix().toUpper() != QLatin1String("DFM"))
+    if (!QVNSameName(QFileInfo(FileName).suffix(), QStringLiteral("DFM")))
         return nullptr;
     return CreateConverter(FileName);
 }

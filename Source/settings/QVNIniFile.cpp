@@ -46,10 +46,7 @@ QString singleLine(QString text)
     return text.trimmed();
 }
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+bool sameName(const QString& a, const QString& b) { return QVNSameName(a, b); }
 
 } // namespace
 
@@ -202,7 +199,8 @@ QStringList TQVNIniFile::ReadSections() const
 {
     QStringList sections;
     for (const Line& line : FLines)
-        if (line.kind == Line::Section && !sections.contains(line.name, Qt::CaseInsensitive))
+        if (line.kind == Line::Section &&
+            std::none_of(sections.begin(), sections.end(), [&](const QString& s) { return sameName(s, line.name); }))
             sections.append(line.name);
     return sections;
 }

@@ -4,6 +4,7 @@
 
 #include "QVNTypes.h"
 #include "uQVNConsts.h"
+#include "uQVNUtils.h"
 
 #include <algorithm>
 #include <array>
@@ -150,7 +151,7 @@ namespace {
 qsizetype indexOfName(const QList<QPair<QString, QString>>& list, const QString& name)
 {
     for (qsizetype i = 0; i < list.size(); ++i)
-        if (list[i].first.compare(name, Qt::CaseInsensitive) == 0)
+        if (QVNSameName(list[i].first, name))
             return i;
     return -1;
 }
@@ -217,10 +218,12 @@ QStringList sortedMasks(const QStringList& masks)
     QStringList result;
     for (const QString& mask : masks) {
         const QString trimmed = mask.trimmed();
-        if (!trimmed.isEmpty() && !result.contains(trimmed, Qt::CaseInsensitive))
+        if (!trimmed.isEmpty() &&
+            std::none_of(result.begin(), result.end(), [&](const QString& m) { return QVNSameName(m, trimmed); }))
             result.append(trimmed);
     }
-    result.sort(Qt::CaseInsensitive);
+    std::sort(result.begin(), result.end(),
+              [](const QString& a, const QString& b) { return QVNFoldCase(a) < QVNFoldCase(b); });
     return result;
 }
 
@@ -333,8 +336,8 @@ std::optional<QList<MaskToken>> parseMask(const QList<uint>& mask)
 
 bool QVNMatchesMask(const QString& Name, const QString& Mask)
 {
-    const QList<uint> name = Name.toCaseFolded().toUcs4();
-    const auto parsed = parseMask(Mask.toCaseFolded().toUcs4());
+    const QList<uint> name = QVNFoldCase(Name).toUcs4();
+    const auto parsed = parseMask(QVNFoldCase(Mask).toUcs4());
     if (!parsed)
         return false;
     const QList<MaskToken>& tokens = *parsed;

@@ -104,7 +104,7 @@ QString TRegVSS::GetDatabaseIniPath(const QString& Name) const
 QString TRegVSS::GetDatabaseName(const QString& IniPath) const
 {
     for (const QString& name : GetDatabaseNames())
-        if (GetDatabaseIniPath(name).compare(IniPath, Qt::CaseInsensitive) == 0)
+        if (QVNPathKey(GetDatabaseIniPath(name)) == QVNPathKey(IniPath))
             return name;
     return QString();
 }
@@ -177,19 +177,19 @@ QString TRegVSS::GetAdminExe(const QString& IniPath) const
 
 bool TRegVSS::KeywordMasksContain(const QString& IniPath, const QString& Mask) const
 {
-    const QString mask = Mask.toUpper();
+    const QString mask = QVNFoldCase(Mask);
     QStringList pending{IniPath};
     QSet<QString> visited; // an "#INCLUDE" loop reads each file once
     while (!pending.isEmpty()) {
         const QString path = pending.takeLast();
         const QFileInfo info(path);
         const QString canonical = info.canonicalFilePath();
-        const QString identity = (canonical.isEmpty() ? info.absoluteFilePath() : canonical).toLower();
+        const QString identity = QVNPathKey(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
         if (visited.contains(identity))
             continue;
         visited.insert(identity);
         for (const QString& line : readLines(path)) {
-            if (line.startsWith(KeywordMasksKey, Qt::CaseInsensitive) && line.toUpper().contains(mask))
+            if (line.startsWith(KeywordMasksKey, Qt::CaseInsensitive) && QVNFoldCase(line).contains(mask))
                 return true;
             if (const auto included = includedIni(line, path))
                 pending.append(*included);

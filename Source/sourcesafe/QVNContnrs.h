@@ -17,8 +17,9 @@
 #include <utility>
 #include <vector>
 
-// h = h * 23 + byte over the UTF-8 bytes of the upper-cased key, in unsigned 32-bit arithmetic.
-uint32_t QVNHashKey(const QString& UpperKey);
+// h = h * 23 + byte over the UTF-8 bytes of the folded key (QVNFoldCase), in
+// unsigned 32-bit arithmetic.
+uint32_t QVNHashKey(const QString& FoldedKey);
 
 template <class V>
 class TQVNObjHashTable {
@@ -34,13 +35,13 @@ public:
     int Count() const { return FCount; }
     int BucketCount() const { return static_cast<int>(FBuckets.size()); }
     // The bucket a key falls in.
-    int BucketOf(const QString& Key) const { return static_cast<int>(QVNHashKey(Key.toUpper()) % FBuckets.size()); }
+    int BucketOf(const QString& Key) const { return static_cast<int>(QVNHashKey(QVNFoldCase(Key)) % FBuckets.size()); }
 
     // An existing key gets the new value. A new key that makes Count exceed
     // MaxCount first empties its own bucket (when that holds anything).
     void Add(const QString& Key, V Object)
     {
-        const QString key = Key.toUpper();
+        const QString key = QVNFoldCase(Key);
         auto& bucket = FBuckets[QVNHashKey(key) % FBuckets.size()];
         if (!bucket) {
             bucket = std::make_unique<Bucket>();
@@ -64,7 +65,7 @@ public:
     V* Find(const QString& Key) { return const_cast<V*>(std::as_const(*this).Find(Key)); }
     const V* Find(const QString& Key) const
     {
-        const QString key = Key.toUpper();
+        const QString key = QVNFoldCase(Key);
         const auto& bucket = FBuckets[QVNHashKey(key) % FBuckets.size()];
         if (!bucket)
             return nullptr;
@@ -77,7 +78,7 @@ public:
     // Takes the entry out and hands its value to the caller; none when missing.
     V Remove(const QString& Key)
     {
-        const QString key = Key.toUpper();
+        const QString key = QVNFoldCase(Key);
         auto& bucket = FBuckets[QVNHashKey(key) % FBuckets.size()];
         if (!bucket)
             return V{};
@@ -98,7 +99,7 @@ public:
     }
 
 private:
-    // One bucket: its entries sorted by upper-cased key.
+    // One bucket: its entries sorted by folded key.
     using Bucket = std::vector<std::pair<QString, V>>;
 
     template <class B>

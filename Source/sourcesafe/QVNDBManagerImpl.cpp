@@ -9,7 +9,6 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -39,12 +38,6 @@ std::shared_ptr<IVSSItem> childWithoutRaising(const std::shared_ptr<IVSSItem>& p
     } catch (const VSSError&) {
         return nullptr;
     }
-}
-
-// Sessions are found by ini path ignoring case and spelling ("/./", "//", "x/..").
-QString sessionKey(const QString& iniPath)
-{
-    return QDir::cleanPath(iniPath).toUpper();
 }
 
 // "$/" and "$" name the root; any other path loses a trailing "/".
@@ -165,13 +158,13 @@ int TQVNDBManagerImpl::OpenSession(const QString& IniPath, bool Interactive)
     if (!database)
         return -1;
     // The same database reached under another name: never a second session.
-    const auto existing = FIniPaths.indexOf(sessionKey(QString::fromStdString(database->SrcSafeIni())));
+    const auto existing = FIniPaths.indexOf(QVNPathKey(QString::fromStdString(database->SrcSafeIni())));
     if (existing >= 0)
         return static_cast<int>(existing);
     auto session = std::make_shared<TQVNDatabaseImpl>(FCacheItems);
     session->Attach(database, password);
     FSessions.append(session);
-    FIniPaths.append(sessionKey(session->GetIniPath()));
+    FIniPaths.append(QVNPathKey(session->GetIniPath()));
     return static_cast<int>(FSessions.size()) - 1;
 }
 
@@ -179,7 +172,7 @@ void TQVNDBManagerImpl::GetDatabase(const QString& IniPath, std::shared_ptr<IQVN
 {
     if (IniPath.isEmpty())
         throw EAssertionFailed(QStringLiteral("A database is asked for without its ini path"));
-    int index = static_cast<int>(FIniPaths.indexOf(sessionKey(IniPath)));
+    int index = static_cast<int>(FIniPaths.indexOf(QVNPathKey(IniPath)));
     if (index < 0)
         index = OpenSession(IniPath, true);
     if (index < 0) {
@@ -227,12 +220,12 @@ void TQVNDBManagerImpl::GetDatabaseByName(const QString& Name, std::shared_ptr<I
 
 bool TQVNDBManagerImpl::IsLoggedOn(const QString& IniPath)
 {
-    return FIniPaths.contains(sessionKey(IniPath));
+    return FIniPaths.contains(QVNPathKey(IniPath));
 }
 
 std::shared_ptr<IQVNDatabase> TQVNDBManagerImpl::FindSession(const QString& IniPath) const
 {
-    const auto index = FIniPaths.indexOf(sessionKey(IniPath));
+    const auto index = FIniPaths.indexOf(QVNPathKey(IniPath));
     return index < 0 ? nullptr : FSessions[index];
 }
 
@@ -269,7 +262,7 @@ void TQVNDBManagerImpl::SelectDatabase(std::shared_ptr<IQVNDatabase>& Database)
         iniPath = form->GetIniPath();
         offline = form->GetOffline();
     }
-    const auto index = FIniPaths.indexOf(sessionKey(iniPath));
+    const auto index = FIniPaths.indexOf(QVNPathKey(iniPath));
     if (offline && index >= 0) {
         QString password;
         std::shared_ptr<IVSSDatabase> database;

@@ -1,7 +1,7 @@
 #pragma once
 // Sessions with SourceSafe databases: one TQVNDatabaseImpl per database the
-// user logged on to (or that went offline), found by the upper-cased path of
-// its SrcSafe.ini, and the current one among them.
+// user logged on to (or that went offline), found by the path of its
+// SrcSafe.ini (QVNPathKey), and the current one among them.
 #include "QVNTypes.h"
 #include "QVNVssItemsCache.h"
 
@@ -65,7 +65,7 @@ private:
     // Logs on and adds a session; its index, or -1 when no database was had.
     int OpenSession(const QString& IniPath, bool Interactive);
 
-    QStringList FIniPaths; // upper-cased, spelled plainly (see sessionKey)
+    QStringList FIniPaths; // QVNPathKey of each session's ini path
     QList<std::shared_ptr<IQVNDatabase>> FSessions;
     int FCurrent = 0;
     std::unique_ptr<TRegVSS> FVSSReg;

@@ -73,6 +73,13 @@ void TQVNItemImpl::Fetch()
     FFetched = true;
 }
 
+void TQVNItemImpl::Changed()
+{
+    FChanged = true;
+    if (FManager)
+        FManager->SpecChanged(*this);
+}
+
 IVSSItem& TQVNItemImpl::Required()
 {
     Fetch();
@@ -143,7 +150,7 @@ void TQVNItemImpl::Get(const QString& LocalFileName, const TQVNFlags& Flags)
 void TQVNItemImpl::CheckOut(const QString& LocalFileName, const QString& Comment, const TQVNFlags& Flags)
 {
     Required().Checkout(utf8(Comment), utf8(LocalFileName), Flags.GetFlags());
-    FChanged = true;
+    Changed();
     if (QVNItemHooks().ItemCheckedOut)
         QVNItemHooks().ItemCheckedOut(shared_from_this(), Comment);
 }
@@ -151,7 +158,7 @@ void TQVNItemImpl::CheckOut(const QString& LocalFileName, const QString& Comment
 void TQVNItemImpl::CheckIn(const QString& LocalFileName, const QString& Comment, const TQVNFlags& Flags)
 {
     Required().Checkin(utf8(Comment), utf8(LocalFileName), Flags.GetFlags());
-    FChanged = true;
+    Changed();
     if (QVNItemHooks().ItemCheckedIn)
         QVNItemHooks().ItemCheckedIn(shared_from_this());
 }
@@ -159,7 +166,7 @@ void TQVNItemImpl::CheckIn(const QString& LocalFileName, const QString& Comment,
 void TQVNItemImpl::UndoCheckOut(const QString& LocalFileName, const TQVNFlags& Flags)
 {
     Required().UndoCheckout(utf8(LocalFileName), Flags.GetFlags());
-    FChanged = true;
+    Changed();
     if (QVNItemHooks().ItemCheckedIn)
         QVNItemHooks().ItemCheckedIn(shared_from_this());
 }
@@ -170,7 +177,6 @@ void TQVNItemImpl::Add(std::shared_ptr<IVSSItem> Project, const QString& Comment
         throw EAssertionFailed(QStringLiteral("%1 is added to no project").arg(FName));
     FVSSItem = Project->Add(utf8(GetLocalFileName()), utf8(Comment), Flags.GetFlags());
     FFetched = true;
-    FChanged = true;
     // A file known only with its database gets the new path, or a refresh
     // would lose the item it was just given.
     if (FSpec.isEmpty() && !FIniPath.isEmpty() && FVSSItem) {
@@ -179,6 +185,7 @@ void TQVNItemImpl::Add(std::shared_ptr<IVSSItem> Project, const QString& Comment
         if (FManager)
             FManager->AddSpec(*this);
     }
+    Changed();
 }
 
 bool TQVNItemImpl::IsDifferent(const QString& LocalFileName)
@@ -199,7 +206,7 @@ void TQVNItemImpl::Remove(bool Destroy)
         Required().SetDeleted(true);
         FDeleted = true;
     }
-    FChanged = true;
+    Changed();
 }
 
 bool TQVNItemImpl::IsDeleted()
@@ -220,7 +227,7 @@ void TQVNItemImpl::Recover()
 {
     Required().SetDeleted(false);
     FDeleted = false;
-    FChanged = true;
+    Changed();
 }
 
 bool TQVNItemImpl::SaveInIDE()
@@ -288,7 +295,7 @@ void TQVNItemsManagerImpl::ReadSettings()
 
 TQVNItemsManagerImpl::TSpecTable& TQVNItemsManagerImpl::SpecTableOf(const QString& IniPath)
 {
-    auto& table = FSpecTables[IniPath.toUpper()];
+    auto& table = FSpecTables[QVNPathKey(IniPath)];
     if (!table)
         table = std::make_unique<TSpecTable>(100);
     return *table;
@@ -304,7 +311,7 @@ std::shared_ptr<TQVNItemImpl> TQVNItemsManagerImpl::ItemOfNumber(const int* Numb
 
 std::shared_ptr<TQVNItemImpl> TQVNItemsManagerImpl::FromFileTable(const QString& FileName) const
 {
-    return ItemOfNumber(FFileTable.Find(FileName));
+    return ItemOfNumber(FFileTable.Find(QVNPathKey(FileName)));
 }
 
 void TQVNItemsManagerImpl::Attach(TQVNItemImpl& Item)
@@ -317,27 +324,60 @@ void TQVNItemsManagerImpl::Attach(TQVNItemImpl& Item)
 
 void TQVNItemsManagerImpl::AddSpec(TQVNItemImpl& Item)
 {
-    if (!Item.FSpec.isEmpty())
-        SpecTableOf(Item.FIniPath).Add(Item.FSpec, Item.FNumber + 1);
+    if (Item.FSpec.isEmpty())
+        return;
+    TSpecTable& table = SpecTableOf(Item.FIniPath);
+    const auto holder = ItemOfNumber(table.Find(Item.FSpec));
+    if (!holder || holder.get() == &Item)
+        table.Add(Item.FSpec, Item.FNumber + 1);
 }
 
 void TQVNItemsManagerImpl::RemoveSpec(TQVNItemImpl& Item)
 {
     if (Item.FSpec.isEmpty())
         return;
-    const auto table = FSpecTables.find(Item.FIniPath.toUpper());
+    const auto table = FSpecTables.find(QVNPathKey(Item.FIniPath));
     if (table == FSpecTables.end())
         return;
     // Only this item's own entry: another item may hold the path by now.
     const int* number = table->second->Find(Item.FSpec);
-    if (number && *number == Item.FNumber + 1)
-        table->second->Remove(Item.FSpec);
+    if (!number || *number != Item.FNumber + 1)
+        return;
+    table->second->Remove(Item.FSpec);
+    for (TQVNItemImpl* other : SameSpec(Item))
+        if (other->weak_from_this().lock()) {
+            table->second->Add(other->FSpec, other->FNumber + 1);
+            return;
+        }
+}
+
+QList<TQVNItemImpl*> TQVNItemsManagerImpl::SameSpec(const TQVNItemImpl& Item) const
+{
+    QList<TQVNItemImpl*> same;
+    if (Item.FSpec.isEmpty())
+        return same;
+    const QString iniKey = QVNPathKey(Item.FIniPath);
+    for (int i = 0; i < FItems.Count(); ++i) {
+        TQVNItemImpl* other = FItems.Items(i);
+        if (other && other != &Item && QVNSameName(other->FSpec, Item.FSpec) && QVNPathKey(other->FIniPath) == iniKey)
+            same << other;
+    }
+    return same;
+}
+
+void TQVNItemsManagerImpl::SpecChanged(const TQVNItemImpl& Item)
+{
+    for (TQVNItemImpl* other : SameSpec(Item)) {
+        other->FDeleted = Item.FDeleted;
+        other->FChanged = true;
+        other->Refresh();
+    }
 }
 
 void TQVNItemsManagerImpl::AddFileName(TQVNItemImpl& Item)
 {
     if (Item.FLocalKnown && !Item.FLocalFileName.isEmpty() && !FromFileTable(Item.FLocalFileName))
-        FFileTable.Add(Item.FLocalFileName, Item.FNumber + 1);
+        FFileTable.Add(QVNPathKey(Item.FLocalFileName), Item.FNumber + 1);
 }
 
 void TQVNItemsManagerImpl::Unregister(TQVNItemImpl& Item)
@@ -345,9 +385,9 @@ void TQVNItemsManagerImpl::Unregister(TQVNItemImpl& Item)
     FItems.Extract(Item.FNumber);
     RemoveSpec(Item);
     if (Item.FLocalKnown) {
-        const int* number = FFileTable.Find(Item.FLocalFileName);
+        const int* number = FFileTable.Find(QVNPathKey(Item.FLocalFileName));
         if (number && *number == Item.FNumber + 1)
-            FFileTable.Remove(Item.FLocalFileName);
+            FFileTable.Remove(QVNPathKey(Item.FLocalFileName));
     }
     Item.FManager = nullptr;
 }
@@ -356,14 +396,20 @@ std::shared_ptr<IQVNItem> TQVNItemsManagerImpl::FindOrCreate(const QString& Spec
                                                              const QString& LocalFileName)
 {
     std::shared_ptr<TQVNItemImpl> item = ItemOfNumber(SpecTableOf(IniPath).Find(Spec));
+    if (item && !LocalFileName.isEmpty()) {
+        if (!item->FLocalKnown) {
+            // Known by its file from now on, instead of asking SourceSafe where it is.
+            item->FLocalFileName = LocalFileName;
+            item->FLocalKnown = true;
+            AddFileName(*item);
+        } else if (QVNPathKey(item->FLocalFileName) != QVNPathKey(LocalFileName)) {
+            // The same path's copy in another working folder is an item of its own.
+            item.reset();
+        }
+    }
     if (!item) {
         item = std::make_shared<TQVNItemImpl>(IniPath, Spec, Deleted, LocalFileName);
         Attach(*item);
-    } else if (!item->FLocalKnown && !LocalFileName.isEmpty()) {
-        // Known by its file from now on, instead of asking SourceSafe where it is.
-        item->FLocalFileName = LocalFileName;
-        item->FLocalKnown = true;
-        AddFileName(*item);
     }
     if (item->FDeleted != Deleted) {
         item->FDeleted = Deleted;
@@ -446,7 +492,7 @@ void TQVNItemsManagerImpl::RemapItems(const QString& Folder)
         if (!FFileMapper->MapProjectFile(item->FLocalFileName, dummyProject, spec, iniPath))
             throw EAssertionFailed(QStringLiteral("%1 does not map below the folder just bound").arg(item->FLocalFileName));
         RemoveSpec(*item);
-        if (item->FIniPath.compare(iniPath, Qt::CaseInsensitive) != 0)
+        if (QVNPathKey(item->FIniPath) != QVNPathKey(iniPath))
             item->FDatabase.reset();
         item->FIniPath = iniPath;
         item->FSpec = spec;

@@ -1,8 +1,11 @@
 #pragma once
 // Items by SourceSafe path or by local file name: while anybody holds an
-// item, the same path or file gives the same object. Items cost nothing until
-// asked about SourceSafe, and leave the manager's tables by themselves when
-// their last reference goes.
+// item, the same path or file gives the same object. A SourceSafe path can
+// have a local copy in several working folders: an item found through a local
+// file is the item of that path and that file, a look-up by path alone gives
+// one of them, and a change of the path's state through one refreshes all of
+// them. Items cost nothing until asked about SourceSafe, and leave the
+// manager's tables by themselves when their last reference goes.
 #include "QVNContnrs.h"
 #include "QVNTypes.h"
 
@@ -76,6 +79,8 @@ private:
 
     // Looks the automation item up once (until refreshed).
     void Fetch();
+    // Its SourceSafe state changed: every item of the same path is told.
+    void Changed();
     // The fetched automation item; an operation on an item without one is an internal error.
     IVSSItem& Required();
 
@@ -127,13 +132,20 @@ private:
     std::shared_ptr<TQVNItemImpl> FromFileTable(const QString& FileName) const;
     TSpecTable& SpecTableOf(const QString& IniPath);
     void Attach(TQVNItemImpl& Item);
+    // The path's entry goes to Item unless another item holds it.
     void AddSpec(TQVNItemImpl& Item);
+    // Item's entry of its path goes to another item of the path, if any.
     void RemoveSpec(TQVNItemImpl& Item);
+    // The other registered items of Item's path in Item's database.
+    QList<TQVNItemImpl*> SameSpec(const TQVNItemImpl& Item) const;
+    // Item's state changed: the others of its path take its deleted flag,
+    // are marked changed and look their automation item up again.
+    void SpecChanged(const TQVNItemImpl& Item);
     void AddFileName(TQVNItemImpl& Item);
     void Unregister(TQVNItemImpl& Item);
 
-    std::map<QString, std::unique_ptr<TSpecTable>> FSpecTables; // by upper-cased ini path
-    TSpecTable FFileTable;
+    std::map<QString, std::unique_ptr<TSpecTable>> FSpecTables; // by QVNPathKey of the ini path
+    TSpecTable FFileTable; // by QVNPathKey of the local file
     TQVNObjectList<TQVNItemImpl> FItems;
     std::unique_ptr<TQVNDirectoryMapper> FDirMapper;
     std::unique_ptr<TQVNFileMapper> FFileMapper;

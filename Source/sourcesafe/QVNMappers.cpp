@@ -1,20 +1,18 @@
 #include "QVNMappers.h"
 
+#include "QVNVssUtils.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
-// Folder keys carry no trailing "/" except the root's.
-QString folderKey(const QString& Folder)
-{
-    QString key = Folder;
-    while (key.size() > 1 && key.endsWith(QLatin1Char('/')))
-        key.chop(1);
-    return key;
-}
+// Paths are cleaned before their names are counted or used as keys: "/./",
+// "//" and "x/.." would otherwise shift a path's names against its base
+// folder's. Folder keys carry no trailing "/" except the root's.
+QString folderKey(const QString& Folder) { return QDir::cleanPath(Folder); }
 
 // A stored mapping counts only when it names both a project and a database that exists.
 bool usableMapping(const QString& IniPath, const QString& Spec)
@@ -122,7 +120,9 @@ bool TQVNDirectoryMapper::MapPath(const QString& Path, const QString& BaseFolder
     // A path that leaves the base folder (through "..", or elsewhere) has no derived mapping.
     if (!IsInFolder(path, folderKey(BaseFolder)))
         return false;
-    const QString spec = QVNJoinSpec(baseSpec, relativeNames(path, folderKey(BaseFolder)));
+    const QString spec = NormalizeDots(QVNJoinSpec(baseSpec, relativeNames(path, folderKey(BaseFolder))));
+    if (spec.split(QLatin1Char('/')).contains(QLatin1String("..")))
+        return false;
     Remember(path, baseIni, spec);
     Spec = spec;
     IniPath = baseIni;
@@ -162,31 +162,32 @@ void TQVNFileMapper::ReadSettings()
 
 void TQVNFileMapper::Remember(const QString& FileName, const QString& IniPath, const QString& Spec)
 {
-    toCache(FCache, FileName, IniPath, Spec);
+    toCache(FCache, QDir::cleanPath(FileName), IniPath, Spec);
 }
 
 bool TQVNFileMapper::MapFile(const QString& FileName, QString& IniPath, QString& Spec)
 {
     if (FileName.isEmpty())
         return false;
-    if (fromCache(FCache, FileName, IniPath, Spec))
+    const QString fileName = QDir::cleanPath(FileName);
+    if (fromCache(FCache, fileName, IniPath, Spec))
         return true;
     QString folder, name;
-    SplitFileName(FileName, folder, name);
+    SplitFileName(fileName, folder, name);
     QString folderIni, folderSpec;
     if (!folder.isEmpty() && FDirMapper.MapFolder(folder, folderIni, folderSpec)) {
         IniPath = folderIni;
         Spec = QVNJoinSpec(folderSpec, name);
         return true;
     }
-    const auto mapping = QVNRegFactory->CreateRegFileMapping(FileName);
+    const auto mapping = QVNRegFactory->CreateRegFileMapping(fileName);
     if (!mapping->HasMapping())
         return false;
     const QString iniPath = mapping->GetDatabase();
     const QString spec = mapping->GetSpec();
     if (!usableMapping(iniPath, spec))
         return false;
-    Remember(FileName, iniPath, spec);
+    Remember(fileName, iniPath, spec);
     IniPath = iniPath;
     Spec = spec;
     return true;
@@ -198,7 +199,7 @@ bool TQVNFileMapper::MapProjectFile(const QString& FileName, const QString& Proj
     if (MapFile(FileName, IniPath, Spec))
         return true;
     QString folder, name;
-    SplitFileName(FileName, folder, name);
+    SplitFileName(QDir::cleanPath(FileName), folder, name);
     QString folderSpec, folderIni;
     if (folder.isEmpty() || !FDirMapper.MapPath(folder, QVNFolderOf(ProjectFileName), folderSpec, folderIni))
         return false;

@@ -1,5 +1,7 @@
 #include "QVNTypes.h"
 
+#include "uQVNUtils.h"
+
 #include <initializer_list>
 #include <stdexcept>
 
@@ -123,7 +125,7 @@ int TQVNItemList::IndexOfSpec(const std::shared_ptr<IQVNItem>& Item) const
 {
     const QString spec = Item->GetSpec();
     for (int i = 0; i < FList.size(); ++i)
-        if (FList[i]->GetSpec().compare(spec, Qt::CaseInsensitive) == 0)
+        if (QVNSameName(FList[i]->GetSpec(), spec))
             return i;
     return -1;
 }

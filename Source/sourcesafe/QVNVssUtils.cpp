@@ -70,7 +70,7 @@ QString RelativeSpec(const QString& From, const QString& To)
     const QStringList from = projectNames(From);
     const QStringList to = projectNames(To);
     int common = 0;
-    while (common < from.size() && common < to.size() && from[common].compare(to[common], Qt::CaseInsensitive) == 0)
+    while (common < from.size() && common < to.size() && QVNSameName(from[common], to[common]))
         ++common;
     QString result;
     for (int i = common; i < from.size(); ++i)

@@ -63,6 +63,35 @@ QStringList namesOf(const QString& path)
 
 } // namespace
 
+namespace {
+
+QChar foldedLetter(QChar c)
+{
+    return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - 'a' + 'A') : c;
+}
+
+} // namespace
+
+QString QVNFoldCase(const QString& Name)
+{
+    QString folded = Name;
+    for (QChar& c : folded)
+        c = foldedLetter(c);
+    return folded;
+}
+
+bool QVNSameName(const QString& A, const QString& B)
+{
+    if (A.size() != B.size())
+        return false;
+    for (qsizetype i = 0; i < A.size(); ++i)
+        if (foldedLetter(A[i]) != foldedLetter(B[i]))
+            return false;
+    return true;
+}
+
+QString QVNPathKey(const QString& Path) { return QVNFoldCase(QDir::cleanPath(Path)); }
+
 void SplitFileName(const QString& FileName, QString& Folder, QString& Name)
 {
     const int at = FileName.lastIndexOf(Slash);
@@ -85,7 +114,7 @@ bool IsInFolder(const QString& FileName, const QString& Folder)
     const QStringList file = namesOf(FileName);
     int common = 0;
     while (common < folder.size() && common < file.size() &&
-           folder[common].compare(file[common], Qt::CaseInsensitive) == 0)
+           QVNSameName(folder[common], file[common]))
         ++common;
     // Any name of Folder left over would need "..".
     return common == folder.size() && !file.mid(common).contains(QStringLiteral(".."));
@@ -198,7 +227,7 @@ QAction* FindMenuItem(const QString& Name, QMenu* Menu)
     for (QAction* action : Menu->actions()) {
         const QString name = action->menu() && action->objectName().isEmpty() ? action->menu()->objectName()
                                                                               : action->objectName();
-        if (name.compare(Name, Qt::CaseInsensitive) == 0)
+        if (QVNSameName(name, Name))
             return action;
     }
     return nullptr;

@@ -82,6 +82,18 @@ public:
 
 // ---------------------------------------------------------------- local paths
 
+// Letter case in names and paths is folded for the ASCII letters only, exactly
+// as SourceSafe folds its names: "abc.pas" and "ABC.pas" are one name,
+// "ärger.pas" and "Ärger.pas" (or "Maße.pas" and "Masse.pas") are two.
+// Every comparison of names or paths that ignores case goes through these two.
+// The name with its ASCII letters upper-cased (the form keys are stored in).
+QString QVNFoldCase(const QString& Name);
+// A and B are the same name ignoring ASCII letter case.
+bool QVNSameName(const QString& A, const QString& B);
+// The key one local path is known by whatever its spelling: cleaned ("/./",
+// "//", "x/.." and a trailing "/" resolved) and folded.
+QString QVNPathKey(const QString& Path);
+
 // Splits at the last "/"; the folder loses its trailing "/" unless it is the root "/".
 void SplitFileName(const QString& FileName, QString& Folder, QString& Name);
 // Splits at the last "/", the folder keeping it.

@@ -24,7 +24,7 @@ QString withExtension(const QString& fileName, const QString& extension)
     return fileName.left(fileName.size() - extensionOf(fileName).size()) + extension;
 }
 
-bool sameIgnoringCase(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameIgnoringCase(const QString& a, const QString& b) { return QVNSameName(a, b); }
 
 bool isCppFile(const QString& fileName) { return sameIgnoringCase(extensionOf(fileName), QStringLiteral(".cpp")); }
 

@@ -2,6 +2,7 @@
 
 #include "SourceSafeTypeLib_TLB.h"
 #include "ToolsAPI.h"
+#include "uQVNUtils.h"
 
 #include <memory>
 #include <stdexcept>
@@ -78,7 +79,7 @@ TQVNConsts::TQVNConsts()
     ProductRegistryKey = QStringLiteral("Software\\Brindlecote\\Quorvane\\") + Version;
     HostRegistryKey = HostKey.isEmpty() ? ProductRegistryKey : ProductRegistryKey + QLatin1Char('\\') + HostKey;
 
-    if (host.productIdentifier.compare(QLatin1String("Delphi"), Qt::CaseInsensitive) == 0) {
+    if (QVNSameName(host.productIdentifier, QStringLiteral("Delphi"))) {
         FileFilter = QStringLiteral("Delphi Files|*.pas;*.dfm;*.dpr;*.bpg|Units|*.pas|Forms|*.dfm|All Files|*.*");
         UnitExtension = QStringLiteral(".pas");
     } else {

@@ -131,6 +131,21 @@ TEST_F(IniFile, ValuesCannotBreakTheFileApart)
     EXPECT_FALSE(TQVNIniFile(path).ValueExists("s", "big"));
 }
 
+// Names fold as SourceSafe folds them (ASCII letters only): two files whose
+// names differ in another letter's case keep a section each.
+TEST_F(IniFile, OnlyAsciiLettersOfNamesFold)
+{
+    const QString path = pathIn("fold", "vss.qvn");
+    TQVNIniFile(path).WriteString("ärger.pas", "SCPATH", "$/Lower");
+    TQVNIniFile(path).WriteString("Ärger.pas", "SCPATH", "$/Upper");
+    TQVNIniFile(path).WriteString("Maße.pas", "SCPATH", "$/Sharp");
+    TQVNIniFile ini(path);
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"ärger.pas", "Ärger.pas", "Maße.pas"}));
+    EXPECT_EQ(ini.ReadString("äRGER.PAS", "scpath"), "$/Lower");
+    EXPECT_EQ(ini.ReadString("ÄRGER.PAS", "scpath"), "$/Upper");
+    EXPECT_FALSE(ini.SectionExists("MASSE.pas"));
+}
+
 TEST_F(IniFile, SectionNamesMayHoldBrackets)
 {
     const QString path = pathIn("brackets", "Todo.ini");

@@ -587,6 +587,8 @@ TEST_F(ListSettings, FileMasks)
         {"UnitA.pas", "Unit[!0-9].pas", true}, {"Unitb.pas", "Unit[ABC].pas", true},
         {"Unit1.pas", "Unit[0-9.pas", false}, // a malformed mask matches nothing
         {"/src/x.res", "*.res", true},       {"x.res.bak", "*.res", false},
+        // Only ASCII letters fold, as everywhere names are compared.
+        {"Ärger.pas", "ä*.pas", false},      {"ärger.PAS", "ä*.pas", true},     {"Maße.pas", "MASSE.*", false},
     };
     for (const auto& row : rows)
         EXPECT_EQ(QVNMatchesMask(row.name, row.mask), row.matches) << row.name << " ~ " << row.mask;

@@ -116,6 +116,97 @@ TEST_F(Items, SamePathOrFileGivesTheSameObjectWhileItIsHeld)
     EXPECT_EQ(again->GetCheckOutState(), cosCheckedOutByMe);
 }
 
+// Names fold as SourceSafe folds them: "ärger.pas" and "Ärger.pas" are two
+// files there and two items here, "Maße.pas" and "Masse.pas" too.
+TEST_F(Items, ItemsAreOnePerNameAsSourceSafeFoldsIt)
+{
+    addFile(ini, "$/Proj", "ärger.pas", "lower\n");
+    addFile(ini, "$/Proj", "Ärger.pas", "upper\n");
+    addFile(ini, "$/Proj", "Maße.pas", "sharp\n");
+    bindFolder();
+    auto lower = fileItem(folder + "/ärger.pas");
+    auto upper = fileItem(folder + "/Ärger.pas");
+    auto sharp = item("$/Proj/Maße.pas");
+    auto masse = item("$/Proj/MASSE.pas");
+    EXPECT_NE(lower, upper);
+    EXPECT_NE(sharp, masse);
+    EXPECT_EQ(item("$/PROJ/äRGER.PAS"), lower);
+    EXPECT_EQ(item("$/proj/ÄRGER.pas"), upper);
+    EXPECT_TRUE(sharp->Exists());
+    EXPECT_FALSE(masse->Exists());
+
+    lower->CheckOut(folder + "/ärger.pas", "", TQVNCheckoutFlags());
+    EXPECT_EQ(lower->GetCheckOutState(), cosCheckedOutByMe);
+    EXPECT_EQ(upper->GetCheckOutState(), cosNotCheckedOut) << "an operation on one never acts on the other";
+    EXPECT_FALSE(upper->WasChanged());
+    upper->Get(folder + "/Ärger.pas", TQVNGetFlags());
+    EXPECT_EQ(readText(folder + "/Ärger.pas"), "upper\n");
+    EXPECT_EQ(readText(folder + "/ärger.pas"), "<missing>");
+}
+
+// One database under two spellings of its ini path is one table of items.
+TEST_F(Items, OneDatabaseUnderTwoSpellingsGivesOneItemPerFile)
+{
+    QString folderPart, name;
+    SplitFileName(ini, folderPart, name);
+    const QString dotted = folderPart + "/./" + name;
+    const QString roundabout = folderPart + "/sub/../" + name.toLower();
+    auto a = item("$/Proj/a.pas");
+    for (const QString& spelling : {dotted, roundabout}) {
+        std::shared_ptr<IQVNItem> other;
+        manager->GetItem("$/Proj/a.pas", spelling, other, false);
+        EXPECT_EQ(other, a) << spelling.toStdString();
+    }
+    manager->SetFolderMapping(folder, dotted, "$/Proj");
+    EXPECT_EQ(fileItem(folder + "/a.pas"), a);
+    EXPECT_EQ(a->GetLocalFileName(), folder + "/a.pas");
+}
+
+// Two working folders bound to the same project: each file is its own item,
+// so a Get asked for in the second folder writes there.
+TEST_F(Items, TwoWorkingFoldersOfOneProjectHaveAnItemEach)
+{
+    const QString second = QString::fromStdString(qvntest::makeDir("second-copy/proj").string());
+    bindFolder();
+    manager->SetFolderMapping(second, ini, "$/Proj");
+
+    auto first = fileItem(folder + "/a.pas");
+    auto other = fileItem(second + "/a.pas");
+    ASSERT_NE(other, first);
+    EXPECT_EQ(other->GetSpec(), "$/Proj/a.pas");
+    EXPECT_EQ(other->GetLocalFileName(), second + "/a.pas");
+    EXPECT_EQ(fileItem(second + "/a.pas"), other);
+    EXPECT_EQ(fileItem(folder + "/a.pas"), first);
+    EXPECT_EQ(item("$/Proj/a.pas"), first) << "a look-up by path alone keeps one item";
+    std::shared_ptr<IQVNItem> deep;
+    manager->GetProjectFileItem(second + "/b.pas", second + "/p.dpr", deep);
+    EXPECT_EQ(deep->GetLocalFileName(), second + "/b.pas");
+
+    other->Get(other->GetLocalFileName(), TQVNGetFlags());
+    EXPECT_EQ(readText(second + "/a.pas"), "unit a;\n");
+    EXPECT_EQ(readText(folder + "/a.pas"), "<missing>") << "nothing written into the first folder";
+
+    // A change of the path's state through one is seen through every item of the path.
+    const auto before = first->GetVSSItem();
+    other->CheckOut(other->GetLocalFileName(), "", TQVNCheckoutFlags());
+    EXPECT_TRUE(other->WasChanged());
+    EXPECT_TRUE(first->WasChanged());
+    EXPECT_NE(first->GetVSSItem(), before) << "looked up again";
+    EXPECT_EQ(first->GetCheckOutState(), cosCheckedOutByMe);
+    other->Remove(false);
+    EXPECT_TRUE(first->IsDeleted());
+    EXPECT_FALSE(first->Exists());
+    first->Recover();
+    EXPECT_TRUE(other->Exists());
+    EXPECT_TRUE(other->WasChanged());
+
+    // When the item that answered for the path goes, another item of the path answers.
+    const std::weak_ptr<IQVNItem> gone = first;
+    first.reset();
+    ASSERT_TRUE(gone.expired());
+    EXPECT_EQ(item("$/Proj/a.pas"), other);
+}
+
 TEST_F(Items, UnmappedFilesHaveNoSourceSafeItem)
 {
     const QString loose = QString::fromStdString(qvntest::makeDir("loose").string()) + "/loose.pas";
@@ -154,6 +245,17 @@ TEST_F(Items, BindingAFolderMapsItsUnmappedItemsInPlace)
     EXPECT_FALSE(deep->Exists());
     EXPECT_EQ(item("$/Proj/a.pas"), a) << "now found by its path too";
     EXPECT_EQ(fileItem(folder + "/a.pas"), a);
+}
+
+TEST_F(Items, BindingAFolderMapsItemsWhoseFileIsSpelledWithDots)
+{
+    auto dotted = fileItem(folder + "/Sub/../a.pas");
+    auto deep = fileItem(folder + "/./x/y/u.pas");
+    bindFolder();
+    EXPECT_EQ(dotted->GetSpec(), "$/Proj/a.pas");
+    EXPECT_TRUE(dotted->Exists());
+    EXPECT_EQ(deep->GetSpec(), "$/Proj/x/y/u.pas");
+    EXPECT_EQ(fileItem(folder + "/a.pas"), dotted) << "one file, whatever its spelling";
 }
 
 TEST_F(Items, ProjectFileItems)

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 QString makeFolder(const QString& path)
@@ -107,6 +109,43 @@ TEST_F(Mappers, ProjectFilesMapFilesAnyNumberOfLevelsBelowTheProjectFolder)
     EXPECT_FALSE(dirs->MapPath(root + "/work", bound, spec, iniPath)) << "a parent is not below its child";
 }
 
+// "." and ".." in either path name the folder they resolve to; a spelling
+// with them never shifts the names counted below the base folder, and what is
+// cached under it is what the plain spelling gives.
+TEST_F(Mappers, PathsWithDotComponentsMapLikeTheirPlainSpelling)
+{
+    const QString dotted = root + "/./work/proj"; // bound, spelled with "/./"
+    struct Case {
+        QString file, project, spec;
+    };
+    const Case cases[] = {
+        {bound + "/a/b/u.pas", dotted + "/p.dpr", "$/Proj/a/b/u.pas"},
+        {dotted + "/a/b/u.pas", bound + "/p.dpr", "$/Proj/a/b/u.pas"},
+        {bound + "/x/../y/z/u.pas", bound + "/p.dpr", "$/Proj/y/z/u.pas"},
+        {bound + "//c//d/u.pas", bound + "/p.dpr", "$/Proj/c/d/u.pas"},
+        {bound + "/x/../../proj/e/f/u.pas", root + "/work/q/../proj/p.dpr", "$/Proj/e/f/u.pas"},
+        {bound + "/x/../../elsewhere/g/u.pas", bound + "/p.dpr", "-"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapProjectFile(c.file, c.project), c.spec) << c.file.toStdString() << " in " << c.project.toStdString();
+
+    EXPECT_EQ(mapFile(bound + "/./a.pas"), "$/Proj/a.pas");
+    EXPECT_EQ(mapFile(bound + "/Sub/../b.pas"), "$/Proj/b.pas");
+    EXPECT_EQ(mapFile(bound + "/Sub/./c.pas"), "$/Proj/Sub/c.pas");
+    QString iniPath, spec;
+    ASSERT_TRUE(dirs->MapFolder(bound + "/x/..", iniPath, spec));
+    EXPECT_EQ(spec, "$/Proj") << "the bound folder itself";
+    ASSERT_TRUE(dirs->MapPath(bound + "/m/./n", dotted, spec, iniPath));
+    EXPECT_EQ(spec, "$/Proj/m/n");
+
+    // The plain spellings answer from the same cache entries.
+    for (const QString& folder : {bound + "/a/b", bound + "/y/z", bound + "/c/d", bound + "/m/n"}) {
+        ASSERT_TRUE(dirs->Lookup(folder, iniPath, spec)) << folder.toStdString();
+        EXPECT_EQ(spec, "$/Proj" + folder.mid(bound.size())) << folder.toStdString();
+    }
+    EXPECT_FALSE(dirs->Lookup(bound + "/x/y", iniPath, spec)) << "nothing cached under a dotted name";
+}
+
 TEST_F(Mappers, RootProjectAndMappingsOfSingleFiles)
 {
     const QString top = makeFolder(root + "/work/top");
@@ -185,13 +224,25 @@ TEST_F(Mappers, CacheLimitsComeFromThePerformanceSettings)
     EXPECT_EQ(dirs->CacheLimit(), 2);
     EXPECT_EQ(files->CacheLimit(), 3);
 
-    // Past the limit a new key empties its bucket (only when that holds
-    // something); whatever was dropped is derived again, never answered wrongly.
-    for (int i = 0; i < 20; ++i) {
-        const QString folder = bound + QString("/Sub%1").arg(i);
-        QString iniPath, spec;
-        ASSERT_TRUE(dirs->MapFolder(folder, iniPath, spec));
-        EXPECT_EQ(spec, QString("$/Proj/Sub%1").arg(i));
+    // Twenty folders whose keys share one bucket: past the limit each new key
+    // empties that bucket, so the cache stays small; every folder dropped is
+    // derived again on the next question, never answered wrongly.
+    const TQVNObjHashTable<int> probe(TQVNDirectoryMapper::BucketCount);
+    QStringList names;
+    for (int i = 0; names.size() < 20; ++i) {
+        const QString name = QString("Sub%1").arg(i);
+        if (probe.BucketOf(bound + "/" + name) == probe.BucketOf(bound + "/Sub0"))
+            names << name;
+    }
+    const int boundEntry = probe.BucketOf(bound) == probe.BucketOf(bound + "/Sub0") ? 0 : 1;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const QString& name : names) {
+            QString iniPath, spec;
+            ASSERT_TRUE(dirs->MapFolder(bound + "/" + name, iniPath, spec)) << name.toStdString();
+            EXPECT_EQ(spec, "$/Proj/" + name);
+            EXPECT_LE(dirs->CacheCount(), 2 + boundEntry) << "after " << name.toStdString();
+        }
+        std::reverse(names.begin(), names.end());
     }
     performance->SetDirMapCacheSize(100);
     performance->SetFileMapCacheSize(100);

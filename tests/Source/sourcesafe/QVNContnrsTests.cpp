@@ -75,6 +75,28 @@ TEST(QVNObjHashTable, KeysIgnoreCaseAndAddReplaces)
     EXPECT_FALSE(table.Contains("$/Project/Unit2.pas"));
 }
 
+// Only ASCII letters fold, as in SourceSafe: other letters are distinct keys.
+TEST(QVNObjHashTable, OnlyAsciiLettersFold)
+{
+    TQVNObjHashTable<int> table(1); // one bucket: only the key comparison tells keys apart
+    table.Add("$/Proj/Maße.pas", 1);
+    table.Add("$/Proj/Masse.pas", 2);
+    table.Add("$/Proj/ärger.pas", 3);
+    table.Add("$/Proj/Ärger.pas", 4);
+    table.Add("$/Proj/abc.pas", 5);
+    table.Add("$/PROJ/ABC.PAS", 6);
+    EXPECT_EQ(table.Count(), 5);
+    const QList<QPair<QString, int>> found = {
+        {"$/proj/MAßE.PAS", 1}, {"$/proj/MASSE.PAS", 2}, {"$/proj/äRGER.PAS", 3},
+        {"$/proj/ÄRGER.pas", 4}, {"$/proj/Abc.pas", 6},
+    };
+    for (const auto& [key, value] : found) {
+        ASSERT_NE(table.Find(key), nullptr) << key.toStdString();
+        EXPECT_EQ(*table.Find(key), value) << key.toStdString();
+    }
+    EXPECT_EQ(table.Find("$/Proj/ÄRGER.pas.x"), nullptr);
+}
+
 TEST(QVNObjHashTable, ANewKeyOverTheLimitFlushesItsOwnBucketOnly)
 {
     TQVNObjHashTable<int> table(10);

@@ -115,6 +115,31 @@ TEST(LocalPaths, IsInFolder)
         EXPECT_EQ(IsInFolder(c.file, c.folder), c.inside) << c.file.toStdString() << " in " << c.folder.toStdString();
 }
 
+// Case is folded as SourceSafe folds names: ASCII letters only.
+TEST(LocalPaths, NamesFoldAsciiLettersOnly)
+{
+    struct Case { QString a, b; bool same; };
+    const Case cases[] = {
+        {"abc.pas", "ABC.pas", true},
+        {"/Work/Proj/Unit1.PAS", "/work/proj/unit1.pas", true},
+        {"Maße.pas", "Masse.pas", false},
+        {"Maße.pas", "MASSE.PAS", false},
+        {"ärger.pas", "Ärger.pas", false},
+        {"Éa.pas", "éA.pas", false},
+        {"ıd.pas", "ID.pas", false}, // dotless i is not an ASCII letter
+        {"ﬁle.pas", "FILE.pas", false},
+        {"a.pas", "a.pa", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QVNSameName(c.a, c.b), c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+        EXPECT_EQ(QVNFoldCase(c.a) == QVNFoldCase(c.b), c.same) << c.a.toStdString() << " / " << c.b.toStdString();
+    }
+    EXPECT_EQ(QVNFoldCase("ärger-Maße.pas"), "äRGER-MAßE.PAS");
+    EXPECT_EQ(QVNPathKey("/r/./Proj//x/../SrcSafe.ini/"), "/R/PROJ/SRCSAFE.INI");
+    EXPECT_TRUE(IsInFolder("/p/ärger/a.pas", "/P/ärger"));
+    EXPECT_FALSE(IsInFolder("/p/ärger/a.pas", "/p/Ärger"));
+}
+
 class ForceFolderTest : public testing::Test {
 protected:
     std::shared_ptr<ScriptedPrompts> script = std::make_shared<ScriptedPrompts>();
