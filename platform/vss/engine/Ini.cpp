@@ -3,10 +3,14 @@
 #include "vssengine.h"
 #include "EngineUtil.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -14,42 +18,93 @@ namespace vss {
 
 namespace {
 
-void readInto(const std::string& path, std::vector<std::pair<std::string, std::string>>& values,
-              std::set<std::string>& open)
+// An ini and its includes are a few lines each; the bounds keep a hostile
+// file (a device, a FIFO, an endless #INCLUDE chain) from stalling or
+// exhausting every program that opens the database.
+constexpr std::size_t MaxIniFileSize = 1 << 20;
+constexpr int MaxIncludeDepth = 16;
+constexpr int MaxIncludedFiles = 256;
+
+// The text of one regular file of at most MaxIniFileSize bytes. O_NONBLOCK
+// keeps opening a FIFO from waiting for a writer.
+std::string readIniText(const std::string& path)
 {
-    std::error_code ec;
-    const fs::path canonical = fs::weakly_canonical(fs::path(path), ec);
-    const std::string key = ec ? path : canonical.string();
-    if (open.count(key))
-        throw VSSError(VSS_E_DATABASE, "The #INCLUDE lines of " + path + " form a loop");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
         throw VSSError(VSS_E_DATABASE, "File " + path + " not found");
-    open.insert(key);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (startsWithNoCase(line, "#include")) {
-            std::string target = trim(line.substr(8));
-            if (target.empty())
-                continue;
-            if (!fs::path(target).is_absolute())
-                throw VSSError(VSS_E_DATABASE, "The #INCLUDE path " + target + " in " + path + " is not absolute");
-            readInto(target, values, open);
-            continue;
-        }
-        if (line.empty() || line[0] == ';' || line[0] == '[')
-            continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string name = trim(line.substr(0, eq));
-        if (!name.empty())
-            values.emplace_back(name, trim(line.substr(eq + 1)));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw VSSError(VSS_E_DATABASE, "File " + path + " is not a regular file");
     }
-    open.erase(key);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            throw VSSError(VSS_E_DATABASE, "Error reading from file " + path);
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > MaxIniFileSize) {
+            ::close(fd);
+            throw VSSError(VSS_E_DATABASE, "File " + path + " is larger than " +
+                                               std::to_string(MaxIniFileSize / 1024) + " KB");
+        }
+    }
+    ::close(fd);
+    return text;
 }
+
+struct IniReader {
+    std::vector<std::pair<std::string, std::string>>& values;
+    std::set<std::string> open; // the files being read, to find loops
+    int filesRead = 0;
+
+    void read(const std::string& path, int depth)
+    {
+        std::error_code ec;
+        const fs::path canonical = fs::weakly_canonical(fs::path(path), ec);
+        const std::string key = ec ? path : canonical.string();
+        if (open.count(key))
+            throw VSSError(VSS_E_DATABASE, "The #INCLUDE lines of " + path + " form a loop");
+        if (depth > MaxIncludeDepth)
+            throw VSSError(VSS_E_DATABASE, "The #INCLUDE lines reaching " + path + " nest deeper than " +
+                                               std::to_string(MaxIncludeDepth) + " files");
+        if (++filesRead > MaxIncludedFiles)
+            throw VSSError(VSS_E_DATABASE, "The #INCLUDE lines reaching " + path + " read more than " +
+                                               std::to_string(MaxIncludedFiles) + " files");
+        std::istringstream in(readIniText(path));
+        open.insert(key);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            if (startsWithNoCase(line, "#include")) {
+                std::string target = trim(line.substr(8));
+                if (target.empty())
+                    continue;
+                if (!fs::path(target).is_absolute())
+                    throw VSSError(VSS_E_DATABASE, "The #INCLUDE path " + target + " in " + path + " is not absolute");
+                read(target, depth + 1);
+                continue;
+            }
+            if (line.empty() || line[0] == ';' || line[0] == '[')
+                continue;
+            const auto eq = line.find('=');
+            if (eq == std::string::npos)
+                continue;
+            std::string name = trim(line.substr(0, eq));
+            if (!name.empty())
+                values.emplace_back(name, trim(line.substr(eq + 1)));
+        }
+        open.erase(key);
+    }
+};
 
 } // namespace
 
@@ -57,8 +112,7 @@ IniFile IniFile::read(const std::string& path)
 {
     IniFile ini;
     ini.m_path = path;
-    std::set<std::string> open;
-    readInto(path, ini.m_values, open);
+    IniReader{ini.m_values, {}, 0}.read(path, 0);
     return ini;
 }
 
