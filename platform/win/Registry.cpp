@@ -125,6 +125,23 @@ std::string foldedPath(const std::vector<std::string>& names, std::size_t count)
 
 std::string foldedPath(const KeyRef& key) { return foldedPath(key.names, key.names.size()); }
 
+// Windows' own limits: a name of at most 255 characters, a tree at most 512
+// levels deep. Each key keeps its whole path, so without them one deep key
+// costs the square of its depth in store space.
+constexpr std::size_t MaxKeyNameLength = 255;
+constexpr std::size_t MaxKeyDepth = 512;
+
+std::size_t characterCount(std::string_view s)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); ++count) {
+        char32_t c = 0;
+        const std::size_t length = utf8::decode(s, i, c);
+        i += length ? length : 1;
+    }
+    return count;
+}
+
 KeyRef resolve(RootKey root, const std::string& path)
 {
     KeyRef key;
@@ -144,6 +161,12 @@ KeyRef resolve(RootKey root, const std::string& path)
         std::string_view name = rest.substr(0, slash);
         if (name.empty())
             throw RegistryError(RegistryError::Kind::BadPath, "Invalid key name \"" + path + "\": empty name between backslashes");
+        if (characterCount(name) > MaxKeyNameLength)
+            throw RegistryError(RegistryError::Kind::BadPath, "Invalid key name: \"" + std::string(name.substr(0, 40)) +
+                                                                  "...\" is longer than 255 characters");
+        if (key.names.size() == MaxKeyDepth)
+            throw RegistryError(RegistryError::Kind::BadPath, "Invalid key name: the key \"" + path.substr(0, 80) +
+                                                                  "...\" is more than 512 levels deep");
         key.names.emplace_back(name);
         if (slash == std::string_view::npos)
             break;

@@ -1,4 +1,5 @@
 // The registry store on real files in the test's sandbox.
+#include "RegFile.h"
 #include "Registry.h"
 #include "TestSupport.h"
 
@@ -191,6 +192,52 @@ TEST_F(RegistryStore, BadPathsAreRefused)
     EXPECT_TRUE(reg->keyExists(RootKey::CurrentUser, "Software\\X"));
     for (RootKey root : {RootKey::CurrentUser, RootKey::LocalMachine, RootKey::ClassesRoot})
         EXPECT_EQ(errorKind([&] { reg->deleteKey(root, ""); }), RegistryError::Kind::BadPath);
+}
+
+// Windows' limits: names of up to 255 characters, trees up to 512 levels.
+TEST_F(RegistryStore, KeyNamesAndDepthKeepWindowsLimits)
+{
+    std::string deepest;
+    for (int level = 1; level <= 512; ++level)
+        deepest += (level > 1 ? "\\" : "") + std::string("k");
+    const std::string umlauts = [] {
+        std::string name;
+        for (int i = 0; i < 255; ++i)
+            name += "\xC3\xA4"; // 255 characters in 510 bytes
+        return name;
+    }();
+    for (const std::string& path : {std::string(255, 'n'), umlauts, deepest}) {
+        reg->createKey(RootKey::CurrentUser, path);
+        EXPECT_TRUE(reg->keyExists(RootKey::CurrentUser, path)) << path.size();
+    }
+    for (const std::string& path : {std::string(256, 'n'), "A\\" + std::string(256, 'n') + "\\B", deepest + "\\k"}) {
+        EXPECT_EQ(errorKind([&] { reg->createKey(RootKey::CurrentUser, path); }), RegistryError::Kind::BadPath);
+        EXPECT_EQ(errorKind([&] { reg->setValue(RootKey::CurrentUser, path, "v", RegValue::fromDWord(1)); }),
+                  RegistryError::Kind::BadPath);
+    }
+    EXPECT_EQ(errorKind([&] { reg->createKey(RootKey::ClassesRoot, deepest); }), RegistryError::Kind::BadPath);
+}
+
+// One small .reg file with a very deep key must not grow the store without bound.
+TEST_F(RegistryStore, ImportOfAVeryDeepKeyIsRefusedAndCostsNothing)
+{
+    std::string key = "HKEY_CURRENT_USER";
+    while (key.size() < 80000)
+        key += "\\a";
+    const fs::path file = folder.parent_path() / "deep.reg";
+    writeFile(file, "Windows Registry Editor Version 5.00\r\n\r\n[" + key + "]\r\n\"v\"=dword:00000001\r\n");
+    reg->setValue(RootKey::CurrentUser, "Software", "before", RegValue::fromDWord(1));
+    try {
+        win::regfile::importFile(*reg, file.string());
+        ADD_FAILURE() << "a key 40,000 levels deep was imported";
+    } catch (const win::RegFileError& e) {
+        EXPECT_EQ(e.line(), 3);
+        EXPECT_NE(std::string(e.what()).find("more than 512 levels deep"), std::string::npos) << e.what();
+    }
+    std::uintmax_t size = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        size += entry.file_size();
+    EXPECT_LT(size, 1u << 20);
 }
 
 TEST(RegistryKeyName, ParsesRootsAndRefusesOthers)
