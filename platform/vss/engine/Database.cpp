@@ -31,6 +31,9 @@ constexpr std::int64_t RootId = 1;
 constexpr std::size_t MaxPasswordLength = 31;
 constexpr std::size_t MaxLabelLength = 31;
 constexpr std::size_t MaxUserNameLength = 31;
+// The largest file stored: its compressed form must fit in one SQLite value
+// (at most 1,000,000,000 bytes), and a damaged size can never ask for more.
+constexpr std::int64_t MaxFileSize = 900'000'000;
 constexpr char StoreFileName[] = "srcsafe.db";
 constexpr char LogOnFailed[] = "Invalid SourceSafe user name or password";
 
@@ -155,6 +158,20 @@ std::string fileNameOf(const std::string& path)
 
 std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+void requireStorableSize(const std::string& file, std::uintmax_t size)
+{
+    if (size > static_cast<std::uintmax_t>(MaxFileSize))
+        throw VSSError(VSS_E_FILE, "File " + file + " is larger than 900 MB, the largest file SourceSafe stores");
+}
+
+void requireStorableFile(const std::string& path)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(path, ec);
+    if (!ec)
+        requireStorableSize(path, size);
+}
 
 void checkName(const std::string& name)
 {
@@ -439,8 +456,8 @@ struct Database::Impl {
         return path->back();
     }
 
-    // The spec of a project by its physical id (projects have one link).
-    std::optional<Item> projectById(std::int64_t id) const
+    // The spec of an item by its physical id, through its first link.
+    std::optional<std::string> specById(std::int64_t id) const
     {
         std::vector<std::string> names;
         std::int64_t current = id;
@@ -455,7 +472,16 @@ struct Database::Impl {
         std::string spec = "$/";
         for (auto it = names.rbegin(); it != names.rend(); ++it)
             spec = childSpec(spec, *it);
-        auto path = walk(spec, true);
+        return spec;
+    }
+
+    // A project by its physical id (projects have one link).
+    std::optional<Item> projectById(std::int64_t id) const
+    {
+        const auto spec = specById(id);
+        if (!spec)
+            return std::nullopt;
+        auto path = walk(*spec, true);
         if (!path)
             return std::nullopt;
         return path->back();
@@ -479,8 +505,9 @@ struct Database::Impl {
         return latestNumber(item.id);
     }
 
-    std::string storeBlob(const Bytes& content)
+    std::string storeBlob(const Bytes& content, const std::string& name)
     {
+        requireStorableSize(name, content.size());
         const std::string hash = blobHash(content);
         auto exists = db->cached("SELECT 1 FROM blobs WHERE hash = ?");
         exists.bind(1, hash);
@@ -496,17 +523,35 @@ struct Database::Impl {
         return hash;
     }
 
-    Bytes loadBlob(const std::string& hash) const
+    // Reads a blob and checks it against its hash, so a damaged store never
+    // hands out a wrong file; the trouble when it is damaged. Sizes are
+    // checked before anything is allocated for them.
+    std::optional<std::string> readBlob(const std::string& hash, Bytes& content) const
     {
         auto q = db->cached("SELECT size, data FROM blobs WHERE hash = ?");
         q.bind(1, hash);
         if (!q.step())
-            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: missing file content");
-        Bytes content(static_cast<std::size_t>(q.int64(0)));
+            return "is missing";
+        const std::int64_t size = q.int64(0);
         const Bytes packed = q.blob(1);
-        const std::size_t size = ZSTD_decompress(content.data(), content.size(), packed.data(), packed.size());
-        if (ZSTD_isError(size) || size != content.size())
-            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: unreadable file content");
+        const unsigned long long framed = ZSTD_getFrameContentSize(packed.data(), packed.size());
+        if (size < 0 || size > MaxFileSize || framed != static_cast<unsigned long long>(size))
+            return "has a damaged size";
+        content.assign(static_cast<std::size_t>(size), 0);
+        const std::size_t got = ZSTD_decompress(content.data(), content.size(), packed.data(), packed.size());
+        if (ZSTD_isError(got) || got != content.size())
+            return "cannot be read";
+        if (blobHash(content) != hash)
+            return "does not match its checksum";
+        return std::nullopt;
+    }
+
+    Bytes versionContent(const Item& file, int number) const
+    {
+        Bytes content;
+        if (const auto trouble = readBlob(blobAt(file.id, number), content))
+            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: the content of " + file.spec +
+                                               " version " + std::to_string(number) + " " + *trouble);
         return content;
     }
 
@@ -556,7 +601,7 @@ struct Database::Impl {
 
     Bytes expanded(const Item& file, int number) const
     {
-        Bytes raw = loadBlob(blobAt(file.id, number));
+        Bytes raw = versionContent(file, number);
         if (!usesKeywords(file) || isBinaryContent(raw))
             return raw;
         auto q = db->cached("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
@@ -764,7 +809,7 @@ struct Database::Impl {
         file.name = name;
         file.spec = childSpec(parent.spec, name);
         file.binary = binary;
-        addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content)), {}, {}, modTime);
+        addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content), file.spec), {}, {}, modTime);
         addVersion(parent.id, "Added " + name, comment, std::nullopt);
         return file;
     }
@@ -1148,6 +1193,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
 {
     return guarded([&]() -> Item {
         d->requireUser();
+        requireStorableFile(localPath);
         const Bytes content = readFile(localPath);
         bool binary = isBinaryContent(content);
         if ((flags & BinaryMask) == VSSFLAG_BINBINARY)
@@ -1203,7 +1249,7 @@ Bytes Database::content(const Item& file, int version) const
 {
     return guarded([&]() -> Bytes {
         const Item fresh = d->refresh(file);
-        return d->loadBlob(d->blobAt(fresh.id, version > 0 ? version : d->versionOf(file)));
+        return d->versionContent(fresh, version > 0 ? version : d->versionOf(file));
     });
 }
 
@@ -1354,6 +1400,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         if (!mine)
             throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
         const std::string local = localPath.empty() ? mine->localPath : localPath;
+        requireStorableFile(local);
         Bytes text = readFile(local);
         const bool keep = flags & VSSFLAG_KEEPYES;
         CheckinResult result = CheckinResult::CheckedIn;
@@ -1400,7 +1447,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             return CheckinResult::Unchanged;
         }
         const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment,
-                                         d->storeBlob(stored), {}, {}, modificationTime(local));
+                                         d->storeBlob(stored, local), {}, {}, modificationTime(local));
         if (keep)
             d->db->cached("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
                 .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
@@ -1458,7 +1505,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath) const
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
         if (!fileExists(localPath))
             return true;
-        const Bytes stored = d->loadBlob(d->blobAt(fresh.id, d->versionOf(fresh)));
+        const Bytes stored = d->versionContent(fresh, d->versionOf(fresh));
         return d->storedForm(fresh, readFile(localPath)) != stored;
     });
 }
@@ -1744,6 +1791,35 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
         for (auto& entry : entries)
             result.push_back(std::move(entry.second));
         return result;
+    });
+}
+
+std::vector<std::string> Database::verify() const
+{
+    return guarded([&]() -> std::vector<std::string> {
+        std::vector<std::string> problems;
+        auto structure = d->db->prepare("PRAGMA integrity_check");
+        while (structure.step())
+            if (structure.text(0) != "ok")
+                problems.push_back("The store: " + structure.text(0));
+        // Each content is read once; every version using a damaged one is named.
+        std::map<std::string, std::optional<std::string>> checked;
+        auto versions = d->db->prepare("SELECT item, number, blob FROM versions WHERE blob IS NOT NULL "
+                                       "ORDER BY item, number");
+        while (versions.step()) {
+            const std::string hash = versions.text(2);
+            auto found = checked.find(hash);
+            if (found == checked.end()) {
+                Bytes content;
+                found = checked.emplace(hash, d->readBlob(hash, content)).first;
+            }
+            if (!found->second)
+                continue;
+            const std::int64_t item = versions.int64(0);
+            problems.push_back(d->specById(item).value_or("item " + std::to_string(item)) + " version " +
+                               std::to_string(versions.integer(1)) + ": the content " + *found->second);
+        }
+        return problems;
     });
 }
 

@@ -177,6 +177,11 @@ public:
     // VSSFLAG_HISTIGNOREFILES leaves out the files' own entries.
     std::vector<Version> history(const Item& item, std::int32_t flags) const;
 
+    // Checks the whole store: its structure and every version's content
+    // against its hash. One line per problem, naming the file and version it
+    // is about; none when the store is sound.
+    std::vector<std::string> verify() const;
+
     // Merge backup extension (".org" unless set).
     void setMergeBackupExtension(const std::string& extension);
 

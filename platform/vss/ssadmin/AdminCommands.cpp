@@ -27,7 +27,7 @@ public:
 const char kUsage[] =
     "Usage: ssadmin create FOLDER\n"
     "       ssadmin -s\"FOLDER\" [adduser NAME [PASSWORD] | deluser NAME | password NAME [PASSWORD]\n"
-    "                           | set KEY VALUE | users]\n";
+    "                           | set KEY VALUE | users | verify]\n";
 
 void createDatabase(const std::string& folder)
 {
@@ -165,6 +165,15 @@ int administer(const std::string& folder, const std::vector<std::string>& args)
         checkOption(args[1], args[2]);
         db.setIniOption(args[1], args[2]);
         std::printf("%s = %s\n", args[1].c_str(), args[2].c_str());
+    } else if (ss::equalsIgnoreCase(command, "verify")) {
+        needArgs(args, 0, 0);
+        const std::vector<std::string> problems = db.verify();
+        for (const std::string& problem : problems)
+            std::printf("%s\n", problem.c_str());
+        if (!problems.empty())
+            throw AdminError("The SourceSafe database " + db.folder() + " is damaged: " +
+                             std::to_string(problems.size()) + (problems.size() == 1 ? " problem" : " problems"));
+        std::printf("The SourceSafe database %s has no damage\n", db.folder().c_str());
     } else if (ss::equalsIgnoreCase(command, "users")) {
         needArgs(args, 0, 0);
         for (const std::string& user : db.users())

@@ -3,12 +3,15 @@
 // destroyed content, links in working folders, file modes and durability.
 #include "VssTestSupport.h"
 
+#include "SsProcess.h"
+
 #include "EngineUtil.h"
 #include "Sqlite.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <random>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -71,6 +74,34 @@ int runInChild(const std::function<int()>& body, int seconds = 20)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Pseudo-random bytes: zstd keeps them as they are, so a flipped byte still
+// decompresses and only the hash can tell.
+vss::Bytes noise(std::size_t size)
+{
+    std::mt19937 random(7);
+    vss::Bytes bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<unsigned char>(random());
+    return bytes;
+}
+
+// Changes the stored form of File's newest content behind the engine's back.
+void damageContent(vss::Database& db, const vss::Item& file,
+                   const std::function<void(vss::Bytes& data, std::int64_t& size)>& damage)
+{
+    sqlite::Database store(db.dataFolder() + "/srcsafe.db");
+    auto q = store.prepare("SELECT b.hash, b.data, b.size FROM blobs b JOIN versions v ON v.blob = b.hash "
+                           "WHERE v.item = ? ORDER BY v.number DESC LIMIT 1");
+    q.bind(1, file.id);
+    ASSERT_TRUE(q.step());
+    const std::string hash = q.text(0);
+    vss::Bytes data = q.blob(1);
+    std::int64_t size = q.int64(2);
+    damage(data, size);
+    store.prepare("UPDATE blobs SET data = ?, size = ? WHERE hash = ?")
+        .bindBlob(1, data.data(), data.size()).bind(2, size).bind(3, hash).run();
+}
+
 } // namespace
 
 // Whatever an include names, opening the database ends soon with a clear error.
@@ -121,4 +152,97 @@ TEST(VssHostileIni, IncludesEndWithAClearErrorNeverAHangOrCrash)
     // Within the bounds, includes still work.
     writeText(ini, "Data_Path = data\n#INCLUDE " + (extra / ("c" + std::to_string(chain - 15) + ".ini")).string() + "\n");
     EXPECT_TRUE(vss::Database(ini).ini().multipleCheckouts());
+}
+
+// A damaged content is never handed out: every read names the file and version.
+TEST(VssDamagedContent, EveryReadChecksSizeAndHashBeforeHandingItOut)
+{
+    struct Case {
+        const char* what;
+        std::function<void(vss::Bytes&, std::int64_t&)> damage;
+        const char* trouble;
+    };
+    const std::vector<Case> cases{
+        {"one flipped bit", [](vss::Bytes& data, std::int64_t&) { data[data.size() / 2] ^= 0x10; },
+         "does not match its checksum"},
+        {"a size of 3.9 GB", [](vss::Bytes&, std::int64_t& size) { size = 3'900'000'000LL; }, "has a damaged size"},
+        {"a size one too large", [](vss::Bytes&, std::int64_t& size) { ++size; }, "has a damaged size"},
+        {"cut short", [](vss::Bytes& data, std::int64_t&) { data.resize(data.size() - 100); }, "cannot be read"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string ini = newDatabase("damaged-content-" + std::to_string(++n));
+        auto db = logOn(ini);
+        const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+        const vss::Item damaged = db->addFileContent(project, "r.bin", noise(20000), true, "");
+        db->addFileContent(project, "sound.txt", vss::Bytes{'o', 'k'}, false, "");
+        EXPECT_TRUE(db->verify().empty());
+        damageContent(*db, damaged, c.damage);
+
+        const std::string work = qvntest::makeDir("damaged-content-work-" + std::to_string(n)).string();
+        const std::string expected = "The SourceSafe database is damaged: the content of $/P/r.bin version 1 " +
+                                     std::string(c.trouble);
+        // In a child with 1 GB of memory: a size taken on trust would fail there for want of memory.
+        const int code = runInChild([&] {
+            auto child = logOn(ini);
+            const vss::Item file = child->item("$/P/r.bin", false);
+            int failed = 0;
+            for (const auto& read : std::vector<std::function<void()>>{
+                     [&] { child->get(file, work + "/r.bin", 0); },
+                     [&] { child->expandedContent(file); },
+                     [&] { child->isDifferent(file, ini); },
+                 })
+                failed += errorOf(read) == expected ? 0 : 1;
+            failed += fs::exists(work + "/r.bin") ? 1 : 0;
+            child->get(child->item("$/P/sound.txt", false), work + "/sound.txt", 0);
+            failed += readText(work + "/sound.txt") == "ok" ? 0 : 1;
+            return failed;
+        });
+        EXPECT_EQ(code, 0) << c.what << ": " << errorOf([&] { db->expandedContent(damaged); });
+        EXPECT_EQ(db->verify(), std::vector<std::string>{"$/P/r.bin version 1: the content " + std::string(c.trouble)})
+            << c.what;
+    }
+}
+
+TEST(VssDamagedContent, SsadminVerifyChecksTheWholeStore)
+{
+    const std::string ini = newDatabase("verify");
+    const std::string folder = fs::path(ini).parent_path().string();
+    {
+        auto db = logOn(ini);
+        const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+        const vss::Item file = db->addFileContent(project, "r.bin", noise(5000), true, "");
+        db->label(file, "Beta", "");
+        db->addFileContent(project, "other.bin", noise(6000), true, "");
+        const auto sound = sstest::runProgram("ssadmin", {{"-s" + folder, "verify"}, {{"SSPWD", ""}}, {}});
+        EXPECT_EQ(sound.exitCode, 0) << sound.err;
+        EXPECT_EQ(sound.out, "The SourceSafe database " + folder + " has no damage\n");
+        damageContent(*db, file, [](vss::Bytes& data, std::int64_t&) { data[100] ^= 1; });
+    }
+    const auto damaged = sstest::runProgram("ssadmin", {{"-s" + folder, "verify"}, {{"SSPWD", ""}}, {}});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.out, "$/P/r.bin version 1: the content does not match its checksum\n"
+                           "$/P/r.bin version 2: the content does not match its checksum\n");
+    EXPECT_EQ(damaged.err, "The SourceSafe database " + folder + " is damaged: 2 problems\n");
+}
+
+// A file over the limit is refused before it is read, saying what the limit is.
+TEST(VssLimits, FilesOverTheLimitAreRefusedNamingTheLimit)
+{
+    const std::string ini = newDatabase("limits");
+    auto db = logOn(ini);
+    const std::string big = qvntest::makeDir("limits-work").string() + "/big.bin";
+    { std::ofstream(big, std::ios::binary) << 'x'; }
+    fs::resize_file(big, 900'000'001); // sparse: nothing is written
+    const std::string expected = "File " + big + " is larger than 900 MB, the largest file SourceSafe stores";
+    EXPECT_EQ(errorOf([&] { db->addFile(db->item("$/", false), big, "", 0); }), expected);
+
+    const std::string small = qvntest::makeDir("limits-work").string() + "/small.bin";
+    writeText(small, "s");
+    const vss::Item file = db->addFile(db->item("$/", false), small, "", 0);
+    db->checkout(file, "", small, VSSFLAG_GETNO);
+    fs::resize_file(small, 900'000'001);
+    EXPECT_EQ(errorOf([&] { db->checkin(file, "", small, 0); }),
+              "File " + small + " is larger than 900 MB, the largest file SourceSafe stores");
+    EXPECT_EQ(db->versionNumber(file), 1);
 }
