@@ -6,11 +6,22 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUsage[] = "Usage: dfm2txt IN OUT\n";
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-?") == 0)) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "Usage: dfm2txt IN OUT\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
     try {

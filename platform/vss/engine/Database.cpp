@@ -175,6 +175,9 @@ void requireStorableFile(const std::string& path)
 
 void checkName(const std::string& name)
 {
+    if (name.size() > MaxItemNameBytes)
+        throw VSSError(VSS_E_BAD_NAME, "The name \"" + name.substr(0, 32) + "...\" is longer than " +
+                                           std::to_string(MaxItemNameBytes) + " bytes");
     if (!isValidItemName(name))
         throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid SourceSafe name");
 }
@@ -738,7 +741,24 @@ struct Database::Impl {
         writeLocal(local, content, !(flags & VSSFLAG_USERRONO), flags, file.id, number);
     }
 
+    // A writeable local file that would have to be asked about stops only
+    // itself: the rest is fetched, then one error names every such file.
     void getProject(const Item& project, const std::string& folder, std::int32_t flags)
+    {
+        std::vector<std::string> kept;
+        getProjectFiles(project, folder, flags, kept);
+        if (kept.size() == 1)
+            throw VSSError(VSS_E_WRITEABLE, "The file " + kept.front() + " is writeable");
+        if (!kept.empty()) {
+            std::string names;
+            for (const std::string& path : kept)
+                names += "\n  " + path;
+            throw VSSError(VSS_E_WRITEABLE, std::to_string(kept.size()) + " writeable files were not replaced:" + names);
+        }
+    }
+
+    void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
+                         std::vector<std::string>& kept)
     {
         struct stat info {};
         if (::lstat(folder.c_str(), &info) == 0) {
@@ -754,12 +774,18 @@ struct Database::Impl {
             const std::string target = joinPath(folder, item.name);
             if (item.isProject()) {
                 if (flags & VSSFLAG_RECURSYES)
-                    getProject(item, target, flags);
+                    getProjectFiles(item, target, flags, kept);
                 continue;
             }
             if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
                 ::unlink(target.c_str()); // replace the link itself, never its target
-            getFile(item, target, flags);
+            try {
+                getFile(item, target, flags);
+            } catch (const VSSError& e) {
+                if (e.Code() != VSS_E_WRITEABLE)
+                    throw;
+                kept.push_back(target);
+            }
         }
     }
 
@@ -786,6 +812,21 @@ struct Database::Impl {
             db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
             db->cached("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
         }
+    }
+
+    // The first file at or below Item that someone holds checked out, and its holder.
+    std::optional<std::pair<Item, std::string>> firstCheckedOut(const Item& item) const
+    {
+        if (!item.isProject()) {
+            const auto list = checkouts(item.id);
+            if (list.empty())
+                return std::nullopt;
+            return std::make_pair(item, list.front().user);
+        }
+        for (const Item& child : children(item, false))
+            if (auto found = firstCheckedOut(child))
+                return found;
+        return std::nullopt;
     }
 
     void requireLiveNameFree(const Item& project, const std::string& name) const
@@ -974,7 +1015,7 @@ void Database::addUser(const std::string& name, const std::string& password)
         if (!isValidItemName(name) || name.size() > MaxUserNameLength || name.find(',') != std::string::npos)
             throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid user name");
         if (password.size() > MaxPasswordLength)
-            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long for user " + name);
         const std::string hash = hashPassword(password);
         sqlite::Transaction tx(*d->db);
         auto exists = d->db->cached("SELECT 1 FROM users WHERE name = ?");
@@ -1004,7 +1045,7 @@ void Database::setPassword(const std::string& name, const std::string& password)
 {
     return guarded([&]() -> void {
         if (password.size() > MaxPasswordLength)
-            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long");
+            throw VSSError(VSS_E_PASSWORD_TOO_LONG, "Password too long for user " + name);
         const std::string hash = hashPassword(password);
         sqlite::Transaction tx(*d->db);
         d->db->cached("UPDATE users SET hash = ? WHERE name = ?").bind(1, hash).bind(2, name).run();
@@ -1396,6 +1437,8 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked in: " + fresh.spec);
+        if (fresh.deleted)
+            throw VSSError(VSS_E_NOT_FOUND, fresh.spec + " has been deleted");
         const auto mine = d->myCheckout(fresh.id);
         if (!mine)
             throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
@@ -1596,6 +1639,10 @@ void Database::setDeleted(const Item& item, bool deleted)
                 d->addVersion(above.id, "Recovered " + fresh.name, "", std::nullopt);
             }
         } else {
+            if (auto held = d->firstCheckedOut(fresh))
+                throw VSSError(VSS_E_CHECKED_OUT, fresh.spec + " cannot be deleted: " +
+                                                      (held->first.spec == fresh.spec ? "it" : held->first.spec) +
+                                                      " is checked out by " + held->second);
             auto row = d->db->cached("SELECT deleted FROM links WHERE id = ?");
             row.bind(1, fresh.link);
             if (row.step() && row.integer(0) == 0) {

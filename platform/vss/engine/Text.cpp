@@ -139,7 +139,8 @@ bool matchesMask(const std::string& name, const std::string& mask)
 
 bool isValidItemName(const std::string& name)
 {
-    if (name.empty() || name == "." || name == ".." || trim(name).empty())
+    // Longer names than file systems take could never be fetched.
+    if (name.empty() || name.size() > MaxItemNameBytes || name == "." || name == ".." || trim(name).empty())
         return false;
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7f || c == '/' || c == '\\')

@@ -213,8 +213,9 @@ struct MergeResult {
 };
 MergeResult mergeText(const std::string& base, const std::string& sourceSafe, const std::string& local);
 
-// A name SourceSafe accepts for an item: not empty, no "/", "\", control
-// characters, not "." or "..".
+// A name SourceSafe accepts for an item: not empty, at most MaxItemNameBytes
+// bytes, no "/", "\", control characters, not "." or "..".
+constexpr std::size_t MaxItemNameBytes = 255;
 bool isValidItemName(const std::string& name);
 
 } // namespace vss

@@ -45,6 +45,10 @@ void parseOption(CommandLine& line, const std::string& arg)
     auto invalid = [&arg]() { return UsageError("Invalid option: " + arg); };
     if (body.empty())
         throw invalid();
+    if (equalsIgnoreCase(body, "-help")) {
+        line.help = true;
+        return;
+    }
 
     switch (upper(body[0])) {
     case 'C':
@@ -60,7 +64,9 @@ void parseOption(CommandLine& line, const std::string& arg)
             throw invalid();
         size_t comma = value.find(',');
         line.user = value.substr(0, comma);
-        line.password = comma == std::string::npos ? std::string() : value.substr(comma + 1);
+        // Without a comma the password comes from SSPWD.
+        if (comma != std::string::npos)
+            line.password = value.substr(comma + 1);
         return;
     }
     case 'I':
@@ -156,22 +162,19 @@ CommandLine parseCommandLine(const std::vector<std::string>& args)
     return line;
 }
 
-std::string resolveCommand(std::string_view typed, const std::vector<std::string>& names)
+std::vector<std::string> matchingCommands(std::string_view typed, const std::vector<std::string>& names)
 {
     if (typed.empty())
         return {};
     for (const std::string& name : names)
         if (equalsIgnoreCase(name, typed))
-            return name;
-    std::string match;
-    for (const std::string& name : names) {
-        if (startsWithIgnoreCase(name, typed)) {
-            if (!match.empty())
-                return {}; // ambiguous
-            match = name;
-        }
-    }
-    return match;
+            return {name};
+    std::vector<std::string> matches;
+    for (const std::string& name : names)
+        if (startsWithIgnoreCase(name, typed))
+            matches.push_back(name);
+    return matches;
 }
+
 
 } // namespace ss

@@ -19,12 +19,12 @@ public:
 enum class Answer { Ask, Yes, No };
 
 struct CommandLine {
-    std::string command; // as typed; see resolveCommand
+    std::string command; // as typed; see matchingCommands
     std::vector<std::string> items;
 
     std::optional<std::string> comment; // -Ctext, -C@FILE; empty for -C-
     std::optional<std::string> user;    // -Yuser[,password]
-    std::optional<std::string> password;
+    std::optional<std::string> password; // none for -Yuser: SSPWD gives it
     bool noQuestions = false;           // -I- (-I-Y / -I-N also answer)
     Answer answer = Answer::Ask;
     bool ignoreWhitespace = false;      // -IW
@@ -37,15 +37,15 @@ struct CommandLine {
     bool keepCheckedOut = false;        // -K
     bool suppressOutput = false;        // -O-
     std::vector<std::string> outputFiles; // -O&FILE, -O@FILE, -OFILE
-    bool help = false;                  // -?, -H
+    bool help = false;                  // -?, -H, --help
 };
 
 // Splits the arguments after the program name. Throws UsageError.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
-// The full name among Names that Typed spells (ignoring case), or that it is a
-// unique prefix of; empty when there is none.
-std::string resolveCommand(std::string_view typed, const std::vector<std::string>& names);
+// The name among Names that Typed spells (ignoring case), else every name it
+// is a prefix of.
+std::vector<std::string> matchingCommands(std::string_view typed, const std::vector<std::string>& names);
 
 bool equalsIgnoreCase(std::string_view a, std::string_view b);
 

@@ -60,23 +60,30 @@ std::vector<std::string> commandNames()
     return names;
 }
 
-const Command* findCommand(const std::string& typed)
+// The command Typed names; an unknown or ambiguous name is a usage error.
+const Command& findCommand(const std::string& typed)
 {
-    const std::string name = resolveCommand(typed, commandNames());
+    const std::vector<std::string> matches = matchingCommands(typed, commandNames());
+    if (matches.empty())
+        throw UsageError("Unknown command: " + typed);
+    if (matches.size() > 1) {
+        std::string names;
+        for (const std::string& name : matches)
+            names += (names.empty() ? "" : ", ") + name;
+        throw UsageError("Ambiguous command: " + typed + " could be " + names);
+    }
     for (const Command& command : commandTable())
-        if (name == command.name)
-            return &command;
-    return nullptr;
+        if (matches[0] == command.name)
+            return command;
+    throw UsageError("Unknown command: " + typed);
 }
 
 void help(Context& ctx)
 {
     if (!ctx.line.items.empty()) {
-        const Command* command = findCommand(ctx.line.items[0]);
-        if (!command)
-            throw UsageError("Unknown command: " + ctx.line.items[0]);
-        ctx.out.line(std::string(command->summary) + ".");
-        ctx.out.line(std::string("Syntax: ss ") + command->syntax);
+        const Command& command = findCommand(ctx.line.items[0]);
+        ctx.out.line(std::string(command.summary) + ".");
+        ctx.out.line(std::string("Syntax: ss ") + command.syntax);
         return;
     }
     ctx.out.line("Usage: ss <command> [items] [-options]");
@@ -106,17 +113,17 @@ int run(const std::vector<std::string>& args)
     Output out(line);
     int exitCode = kExitSuccess;
     try {
-        const Command* command = findCommand(line.command.empty() ? "Help" : line.command);
-        if (!command)
-            throw UsageError("Unknown command: " + line.command);
+        const Command& command = findCommand(line.command.empty() ? "Help" : line.command);
         if (line.help) {
+            // "ss -?" alone lists every command, "ss Get -?" shows Get's syntax.
             CommandLine helpLine;
-            helpLine.items.push_back(command->name);
-            Context helpCtx(helpLine, out, command->syntax);
+            if (!line.command.empty())
+                helpLine.items.push_back(command.name);
+            Context helpCtx(helpLine, out, command.syntax);
             help(helpCtx);
         } else {
-            Context ctx(line, out, command->syntax);
-            command->handler(ctx);
+            Context ctx(line, out, command.syntax);
+            command.handler(ctx);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());

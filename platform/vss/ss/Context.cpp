@@ -49,8 +49,12 @@ vss::Database& Context::db()
 {
     if (!m_db) {
         const std::string ini = locateIni();
-        if (ini.empty())
+        if (ini.empty()) {
+            const char* dir = std::getenv("SSDIR");
+            if (dir && *dir)
+                throw CommandError(std::string("No SourceSafe database (SrcSafe.ini) in ") + dir);
             throw CommandError("No SourceSafe database (SrcSafe.ini) found; set SSDIR to its folder");
+        }
         open(ini);
     }
     return *m_db;
@@ -134,12 +138,19 @@ std::string localPathOf(Context& ctx, const vss::Item& item, const std::string& 
     return (fs::path(folder) / item.name).string();
 }
 
+std::optional<vss::Checkout> ownCheckout(Context& ctx, const vss::Item& file)
+{
+    for (const vss::Checkout& c : ctx.db().checkouts(file))
+        if (equalsIgnoreCase(c.user, ctx.db().userName()))
+            return c;
+    return std::nullopt;
+}
+
 std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::string& below)
 {
     if (ctx.line.localFolder.empty())
-        for (const vss::Checkout& c : ctx.db().checkouts(file))
-            if (equalsIgnoreCase(c.user, ctx.db().userName()) && !c.localPath.empty())
-                return c.localPath;
+        if (std::optional<vss::Checkout> mine = ownCheckout(ctx, file); mine && !mine->localPath.empty())
+            return mine->localPath;
     return localPathOf(ctx, file, below);
 }
 

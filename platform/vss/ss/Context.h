@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <utility>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,6 +36,7 @@ public:
     vss::Database& db();
     // Logs on when a database is configured (commands that can do without one).
     void logOnIfConfigured();
+    bool hasDatabase() const { return m_db != nullptr; }
 
 private:
     void open(const std::string& ini);
@@ -60,6 +62,8 @@ std::string absolute(const std::string& path);
 // of a file met in a walk through subprojects, kept under -GL and the
 // current folder.
 std::string localPathOf(Context& ctx, const vss::Item& item, const std::string& below = "");
+// The logged-on user's check-out of File, if any.
+std::optional<vss::Checkout> ownCheckout(Context& ctx, const vss::Item& file);
 // Where the user's own check-out of File lives: below -GL when given, else
 // where it was checked out to, else its usual place.
 std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::string& below = "");

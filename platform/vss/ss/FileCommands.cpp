@@ -47,7 +47,8 @@ template <class F> void fetching(const char* hint, F&& fetch)
     } catch (const VSSError& e) {
         if (e.Code() != VSS_E_WRITEABLE)
             throw;
-        throw CommandError(e.Message() + " - " + hint);
+        const bool list = e.Message().find('\n') != std::string::npos;
+        throw CommandError(e.Message() + (list ? "\n" : " - ") + hint);
     }
 }
 
@@ -59,9 +60,18 @@ void diff(Context& ctx)
     needItems(ctx, 1, 2);
     ctx.logOnIfConfigured();
     // A database file is compared as Get would write it; alone, against its local copy.
+    // A relative name alone is a file of the current project, as for Checkout; of
+    // two, it is a local file unless only the database has it.
+    auto namesDatabaseFile = [&](const std::string& item) {
+        std::error_code ec;
+        if (isDatabasePath(item))
+            return true;
+        return fs::path(item).is_relative() &&
+               (items.size() == 1 || (ctx.hasDatabase() && !fs::exists(item, ec)));
+    };
     std::vector<std::pair<std::string, std::string>> sides;
     for (const std::string& item : items) {
-        if (isDatabasePath(item)) {
+        if (namesDatabaseFile(item)) {
             vss::Item file = atRequestedVersion(ctx, findItem(ctx, item));
             if (file.isProject())
                 throw CommandError(file.spec + " is a project, not a file");
@@ -147,12 +157,24 @@ void undoCheckout(Context& ctx)
 {
     needItems(ctx, 1);
     for (const std::string& name : ctx.line.items) {
-        vss::Item item = findItem(ctx, name);
+        // A deleted file may still be checked out from before deleting was refused.
+        vss::Item item = findItem(ctx, name, true);
         if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
             throw CommandError(item.spec + " is not checked out to you");
         forEachFile(ctx, item, [&](const vss::Item& file, const std::string& below) {
-            if (ctx.db().checkoutState(file) == VSSFILE_CHECKEDOUT_ME)
-                ctx.db().undoCheckout(file, checkedOutPathOf(ctx, file, below), replaceFlag(ctx));
+            const std::optional<vss::Checkout> mine = ownCheckout(ctx, file);
+            if (!mine)
+                return;
+            const std::string local = checkedOutPathOf(ctx, file, below);
+            // Changes made since the check-out are lost only when the user says so.
+            std::error_code ec;
+            const bool changed = fs::exists(local, ec) &&
+                                 ctx.db().isDifferent(ctx.db().atVersion(file, mine->version), local);
+            if (changed && !confirm(ctx, local + " has changed. Undo check out and lose changes?", false)) {
+                ctx.out.line(file.spec + " is still checked out; " + local + " keeps its changes");
+                return;
+            }
+            ctx.db().undoCheckout(file, local, 0);
         });
     }
 }
@@ -160,12 +182,16 @@ void undoCheckout(Context& ctx)
 void get(Context& ctx)
 {
     needItems(ctx, 1);
-    const std::int32_t flags = replaceFlag(ctx) | (ctx.line.recursive ? VSSFLAG_RECURSYES : 0);
+    // -I-N keeps writeable local files without an error; otherwise they are
+    // kept and named at the end, after everything else was fetched.
+    const std::int32_t keep = ctx.line.answer == Answer::No ? VSSFLAG_REPSKIP : 0;
+    const std::int32_t flags = replaceFlag(ctx) | keep | (ctx.line.recursive ? VSSFLAG_RECURSYES : 0);
     for (const std::string& name : ctx.line.items) {
         vss::Item item = atRequestedVersion(ctx, findItem(ctx, name));
         const std::string local = localPathOf(ctx, item);
         makeFolderFor(item, local);
-        fetching("-I-Y replaces it", [&] { ctx.db().get(item, local, flags); });
+        fetching(item.isProject() ? "-I-Y replaces them, -I-N keeps them" : "-I-Y replaces it",
+                 [&] { ctx.db().get(item, local, flags); });
         ctx.out.line(item.spec + " -> " + local);
     }
 }

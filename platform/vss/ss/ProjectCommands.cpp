@@ -31,6 +31,32 @@ void listProject(Context& ctx, const vss::Item& project, int& count)
             }
 }
 
+// Comments and labels are other users' text: control characters (C0, DEL and
+// C1) would reach this terminal as escape sequences, so they are shown as \xNN.
+// Line breaks (LF, CR LF) stay line breaks; a tab stays a tab.
+std::string visible(const std::string& text)
+{
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F || c1) {
+            char escaped[16];
+            if (c1)
+                std::snprintf(escaped, sizeof escaped, "\\xC2\\x%02X", static_cast<unsigned char>(text[++i]));
+            else
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            shown += escaped;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 void create(Context& ctx)
@@ -93,7 +119,7 @@ void history(Context& ctx)
         ctx.out.line("");
         if (!v.label.empty()) {
             ctx.out.line("**********************");
-            ctx.out.line("Label: \"" + v.label + "\"");
+            ctx.out.line("Label: \"" + visible(v.label) + "\"");
         } else {
             char banner[64];
             std::snprintf(banner, sizeof banner, "*****************  Version %-3d *****************", v.number);
@@ -107,9 +133,9 @@ void history(Context& ctx)
         ctx.out.line(who);
         ctx.out.line(v.action);
         if (!v.labelComment.empty())
-            ctx.out.line("Label comment: " + v.labelComment);
+            ctx.out.line("Label comment: " + visible(v.labelComment));
         if (!v.comment.empty() && v.comment != v.labelComment)
-            ctx.out.line("Comment: " + v.comment);
+            ctx.out.line("Comment: " + visible(v.comment));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <stdexcept>
 #include <pwd.h>
 #include <termios.h>
 #include <unistd.h>
@@ -82,9 +83,15 @@ void logOn(vss::Database& db, const std::string& user, const std::string& passwo
         if (e.Code() != VSS_E_LOGON_FAILED && e.Code() != VSS_E_PASSWORD_TOO_LONG)
             throw;
         std::optional<std::string> typed = askPassword();
-        if (!typed)
-            throw;
-        db.logOn(user, *typed);
+        try {
+            if (!typed)
+                throw;
+            db.logOn(user, *typed);
+        } catch (const VSSError& failed) {
+            if (failed.Code() != VSS_E_LOGON_FAILED && failed.Code() != VSS_E_PASSWORD_TOO_LONG)
+                throw;
+            throw std::runtime_error(failed.Message() + " (user " + user + ", database " + db.folder() + ")");
+        }
     }
 }
 

@@ -42,13 +42,12 @@ void createDatabase(const std::string& folder)
     } catch (const std::exception& e) {
         throw AdminError("Cannot create a database in " + folder + ": " + e.what());
     }
-    // Installations keep the administrator beside the database as Win32/ssadmin.exe.
+    // Installations keep the administrator beside the database as Win32/ssadmin.exe:
+    // a copy, so the database still works when this program moves or goes.
     const fs::path self = fs::read_symlink("/proc/self/exe");
     const fs::path target = fs::path(ini).parent_path() / "Win32" / "ssadmin.exe";
     fs::create_directories(target.parent_path());
-    fs::create_symlink(self, target, ec);
-    if (ec)
-        fs::copy_file(self, target, fs::copy_options::overwrite_existing);
+    fs::copy_file(self, target, fs::copy_options::overwrite_existing);
     std::printf("Created SourceSafe database %s\n", ini.c_str());
 }
 
@@ -66,6 +65,8 @@ void checkOption(const std::string& key, const std::string& value)
         !ss::equalsIgnoreCase(value, "No"))
         throw AdminError("Multiple_Checkouts must be Yes or No");
 }
+
+bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-?" || arg == "/?"; }
 
 void needArgs(const std::vector<std::string>& args, size_t least, size_t most)
 {
@@ -106,24 +107,16 @@ int openWindow(vss::Database& db, const std::string& password)
     char name[] = "ssadmin";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
-    std::string typed = password;
-    for (;;) {
-        try {
-            db.logOn("Admin", typed);
-            break;
-        } catch (const VSSError& e) {
-            if (e.Code() != VSS_E_LOGON_FAILED && e.Code() != VSS_E_PASSWORD_TOO_LONG)
-                throw;
-            bool ok = false;
-            const QString answer = QInputDialog::getText(
-                nullptr, "SourceSafe Administrator",
-                QString("Password of Admin for %1:").arg(QString::fromStdString(db.folder())),
-                QLineEdit::Password, {}, &ok);
-            if (!ok)
-                return kExitError;
-            typed = answer.toStdString();
-        }
-    }
+    const bool loggedOn = logOnForWindow(db, password, [](const std::string& prompt) -> std::optional<std::string> {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(nullptr, "SourceSafe Administrator",
+                                                     QString::fromStdString(prompt), QLineEdit::Password, {}, &ok);
+        if (!ok)
+            return std::nullopt;
+        return answer.toStdString();
+    });
+    if (!loggedOn)
+        return kExitError;
     AdminWindow window(db);
     window.show();
     return app.exec() == 0 ? kExitSuccess : kExitError;
@@ -194,6 +187,10 @@ int run(const std::vector<std::string>& args)
         size_t first = 0;
         for (; first < args.size(); ++first) {
             const std::string& arg = args[first];
+            if (asksForHelp(arg)) {
+                std::fputs(kUsage, stdout);
+                return kExitSuccess;
+            }
             if (arg.size() < 2 || arg[0] != '-' || (arg[1] != 's' && arg[1] != 'S'))
                 break;
             folder = arg.substr(2);

@@ -27,6 +27,26 @@ std::string joined(const std::vector<std::string>& parts)
 
 } // namespace
 
+bool logOnForWindow(vss::Database& db, const std::string& password, const AskPassword& ask)
+{
+    std::optional<std::string> typed = password;
+    std::string prompt = "Password of Admin for " + db.folder() + ":";
+    for (;;) {
+        try {
+            db.logOn("Admin", *typed);
+            return true;
+        } catch (const VSSError& e) {
+            if (e.Code() != VSS_E_LOGON_FAILED && e.Code() != VSS_E_PASSWORD_TOO_LONG)
+                throw;
+            // Only the first try, from the environment, may fail without a word.
+            typed = ask(prompt);
+            if (!typed)
+                return false;
+            prompt = e.Message() + ".\nPassword of Admin for " + db.folder() + ":";
+        }
+    }
+}
+
 AdminWindow::AdminWindow(vss::Database& db, QWidget* parent) : QDialog(parent), m_db(db)
 {
     setObjectName("AdminWindow");

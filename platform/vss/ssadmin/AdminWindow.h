@@ -5,11 +5,21 @@
 
 #include "vssengine.h"
 
+#include <functional>
+#include <optional>
+#include <string>
+
 class QCheckBox;
 class QLineEdit;
 class QListWidget;
 
 namespace ssadmin {
+
+// Logs on as Admin for the window, trying Password first; Ask shows its
+// prompt (which says when the password given was wrong) and gives the typed
+// password, or nothing when the person cancels. False when cancelled.
+using AskPassword = std::function<std::optional<std::string>(const std::string& prompt)>;
+bool logOnForWindow(vss::Database& db, const std::string& password, const AskPassword& ask);
 
 class AdminWindow : public QDialog {
     Q_OBJECT

@@ -18,19 +18,12 @@
 
 namespace fs = std::filesystem;
 using vsstest::codeOf;
+using vsstest::logOn;
 using vsstest::newDatabase;
 using vsstest::readText;
 using vsstest::writeText;
 
 namespace {
-
-std::unique_ptr<vss::Database> logOn(const std::string& ini, const std::string& user = "Admin",
-                                     const std::string& password = "")
-{
-    auto db = std::make_unique<vss::Database>(ini);
-    db->logOn(user, password);
-    return db;
-}
 
 // Runs Body in a child process; its exit code comes back.
 pid_t spawn(const std::function<int()>& body)

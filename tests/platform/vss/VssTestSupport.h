@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
@@ -26,6 +27,14 @@ inline std::string newDatabase(const std::string& name, bool multipleCheckouts =
     if (multipleCheckouts)
         admin.setIniOption("Multiple_Checkouts", "Yes");
     return ini;
+}
+
+inline std::unique_ptr<vss::Database> logOn(const std::string& ini, const std::string& user = "Admin",
+                                            const std::string& password = "")
+{
+    auto db = std::make_unique<vss::Database>(ini);
+    db->logOn(user, password);
+    return db;
 }
 
 // The error code a SourceSafe call raises; 0 when it succeeds.

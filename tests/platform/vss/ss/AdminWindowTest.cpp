@@ -44,4 +44,32 @@ TEST(AdminWindow, ShowsUsersAndWritesOptions)
     EXPECT_EQ(reread.ini().keywordMasks(), (std::vector<std::string>{"*.pas", "*.txt"}));
 }
 
+// A wrong password typed into the window's log-on says so before asking again.
+TEST(AdminWindow, WrongAdminPasswordIsReported)
+{
+    const std::string ini = vss::Database::create((qvntest::makeDir("window-logon") / "db").string());
+    {
+        vss::Database admin(ini);
+        admin.setPassword("Admin", "boss");
+    }
+    vss::Database db(ini);
+    std::vector<std::string> prompts;
+    std::vector<std::string> typed = {"wrong", "boss"};
+    const bool loggedOn = ssadmin::logOnForWindow(db, "", [&](const std::string& prompt) {
+        prompts.push_back(prompt);
+        std::optional<std::string> answer = typed.front();
+        typed.erase(typed.begin());
+        return answer;
+    });
+    EXPECT_TRUE(loggedOn);
+    EXPECT_TRUE(db.loggedOn());
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].find("Invalid"), std::string::npos) << prompts[0];
+    EXPECT_NE(prompts[1].find("Invalid SourceSafe user name or password"), std::string::npos) << prompts[1];
+    EXPECT_NE(prompts[1], prompts[0]);
+
+    vss::Database again(ini);
+    EXPECT_FALSE(ssadmin::logOnForWindow(again, "", [](const std::string&) { return std::nullopt; }));
+}
+
 } // namespace

@@ -10,20 +10,30 @@ namespace {
 using ss::CommandLine;
 using ss::parseCommandLine;
 
-TEST(SsCommandNames, FullNamesAndUniquePrefixesIgnoringCase)
+TEST(SsCommandNames, FullNamesAndPrefixesIgnoringCase)
 {
     const std::vector<std::string> names = {"Checkin", "Checkout", "CP", "Create", "Diff", "Dir",
                                             "Undocheckout"};
+    using Names = std::vector<std::string>;
     struct Case {
         const char* typed;
-        const char* expected;
+        Names expected;
     } cases[] = {
-        {"checkout", "Checkout"}, {"CHECKIN", "Checkin"}, {"Checko", "Checkout"}, {"cp", "CP"},
-        {"cr", "Create"},         {"undo", "Undocheckout"}, {"dif", "Diff"},      {"Che", ""},
-        {"c", ""},                {"di", ""},               {"Checkouts", ""},    {"", ""},
+        {"checkout", {"Checkout"}},
+        {"CHECKIN", {"Checkin"}},
+        {"Checko", {"Checkout"}},
+        {"cp", {"CP"}},
+        {"cr", {"Create"}},
+        {"undo", {"Undocheckout"}},
+        {"dif", {"Diff"}},
+        {"Che", {"Checkin", "Checkout"}}, // ambiguous: both are named
+        {"c", {"Checkin", "Checkout", "CP", "Create"}},
+        {"di", {"Diff", "Dir"}},
+        {"Checkouts", {}},
+        {"", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ss::resolveCommand(c.typed, names), c.expected) << c.typed;
+        EXPECT_EQ(ss::matchingCommands(c.typed, names), c.expected) << c.typed;
 }
 
 TEST(SsCommandLine, CommandItemsAndOptionsInAnyOrder)
@@ -45,7 +55,8 @@ TEST(SsCommandLine, OptionValues)
         {"-Cfix the bug", [](const CommandLine& l) { return l.comment == "fix the bug"; }},
         {"-Yjoe,pw,with,commas",
          [](const CommandLine& l) { return l.user == "joe" && l.password == "pw,with,commas"; }},
-        {"-yjoe", [](const CommandLine& l) { return l.user == "joe" && l.password == ""; }},
+        {"-yjoe", [](const CommandLine& l) { return l.user == "joe" && !l.password; }}, // SSPWD gives it
+        {"-Yjoe,", [](const CommandLine& l) { return l.user == "joe" && l.password == ""; }},
         {"-I-", [](const CommandLine& l) { return l.noQuestions && l.answer == ss::Answer::Ask; }},
         {"-i-y", [](const CommandLine& l) { return l.noQuestions && l.answer == ss::Answer::Yes; }},
         {"-I-N", [](const CommandLine& l) { return l.noQuestions && l.answer == ss::Answer::No; }},
@@ -64,6 +75,7 @@ TEST(SsCommandLine, OptionValues)
         {"-Or.txt", [](const CommandLine& l) { return l.outputFiles == std::vector<std::string>{"r.txt"}; }},
         {"-ds", [](const CommandLine&) { return true; }},
         {"-?", [](const CommandLine& l) { return l.help; }},
+        {"--help", [](const CommandLine& l) { return l.help; }},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(c.holds(parseCommandLine({"Get", c.option}))) << c.option;
