@@ -193,6 +193,7 @@ TEST_F(Items, TwoWorkingFoldersOfOneProjectHaveAnItemEach)
     EXPECT_TRUE(first->WasChanged());
     EXPECT_NE(first->GetVSSItem(), before) << "looked up again";
     EXPECT_EQ(first->GetCheckOutState(), cosCheckedOutByMe);
+    other->UndoCheckOut(other->GetLocalFileName(), TQVNUndoCheckoutFlags()); // nothing checked out is deleted
     other->Remove(false);
     EXPECT_TRUE(first->IsDeleted());
     EXPECT_FALSE(first->Exists());
