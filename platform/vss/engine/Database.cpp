@@ -43,6 +43,19 @@ constexpr std::int32_t DeleteMask = VSSFLAG_DELYES;
 constexpr std::int32_t BinaryMask = VSSFLAG_BINTEXT;
 constexpr std::int32_t UpdateMask = VSSFLAG_UPDUNCH;
 
+// What the stand-in last wrote into or took from each local file, by machine
+// and absolute path: the version its text comes from (the base of a later
+// merge), the file's size, modification time (ns) and content hash as they
+// were then, and the conflict backup it wrote beside it with that backup's hash.
+const char* const LocalCopiesSchema = R"sql(
+CREATE TABLE IF NOT EXISTS localcopies(
+  machine TEXT NOT NULL, path TEXT NOT NULL, item INTEGER NOT NULL, version INTEGER NOT NULL,
+  size INTEGER NOT NULL, mtime INTEGER NOT NULL, hash TEXT NOT NULL,
+  backup TEXT NOT NULL DEFAULT '', backup_hash TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY(machine, path));
+CREATE INDEX IF NOT EXISTS localcopies_item ON localcopies(item);
+)sql";
+
 const char* const Schema = R"sql(
 CREATE TABLE IF NOT EXISTS users(
   id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, hash TEXT NOT NULL,
@@ -602,9 +615,11 @@ struct Database::Impl {
         return usesKeywords(file) && !isBinaryContent(local) ? bytesOf(collapseKeywords(textOf(local))) : local;
     }
 
-    Bytes expanded(const Item& file, int number) const
+    Bytes expanded(const Item& file, int number) const { return expandAt(file, number, versionContent(file, number)); }
+
+    // A text in stored form with its keywords expanded as at version Number.
+    Bytes expandAt(const Item& file, int number, Bytes raw) const
     {
-        Bytes raw = versionContent(file, number);
         if (!usesKeywords(file) || isBinaryContent(raw))
             return raw;
         auto q = db->cached("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
@@ -666,6 +681,16 @@ struct Database::Impl {
         return list;
     }
 
+    // The caller's check-out of an item as a row: its id and the version checked out.
+    std::optional<std::pair<std::int64_t, int>> myCheckoutRow(std::int64_t itemId) const
+    {
+        auto q = db->cached("SELECT id, version FROM checkouts WHERE item = ? AND user = ? ORDER BY id LIMIT 1");
+        q.bind(1, itemId).bind(2, user);
+        if (!q.step())
+            return std::nullopt;
+        return std::make_pair(q.int64(0), q.integer(1));
+    }
+
     std::optional<Checkout> myCheckout(std::int64_t itemId) const
     {
         for (const auto& c : checkouts(itemId))
@@ -685,32 +710,140 @@ struct Database::Impl {
         return std::nullopt;
     }
 
-    // ----- local files -----
-    // Decides what to do with an existing writeable local file that differs
-    // from Wanted; false means keep it as it is.
-    bool mayReplace(const std::string& local, const Bytes& wanted, std::int32_t flags, std::optional<Bytes>& merged,
-                    const Item& file, const std::optional<int>& base) const
+    // ----- local copies -----
+    static std::string localKey(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+    bool isHere(const Checkout& checkout, const std::string& local) const
     {
+        return !checkout.localPath.empty() && equalsNoCase(checkout.machine, machine) &&
+               localKey(checkout.localPath) == localKey(local);
+    }
+
+    struct LocalCopy {
+        std::int64_t item = 0;
+        int version = 0;
+        std::string backup;
+        std::string backupHash;
+    };
+
+    std::optional<LocalCopy> localCopy(const std::string& local) const
+    {
+        auto q = db->cached("SELECT item, version, backup, backup_hash FROM localcopies WHERE machine = ? AND path = ?");
+        q.bind(1, machine).bind(2, localKey(local));
+        if (!q.step())
+            return std::nullopt;
+        return LocalCopy{q.int64(0), q.integer(1), q.text(2), q.text(3)};
+    }
+
+    // Records Local as holding Content, taken from version Number of File;
+    // inside the caller's transaction, after the file was written. A conflict
+    // backup recorded for it stays recorded.
+    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content)
+    {
+        struct stat info {};
+        if (::stat(local.c_str(), &info) != 0)
+            return;
+        const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        db->cached("INSERT INTO localcopies(machine, path, item, version, size, mtime, hash) VALUES(?, ?, ?, ?, ?, ?, ?) "
+                   "ON CONFLICT(machine, path) DO UPDATE SET item = excluded.item, version = excluded.version, "
+                   "size = excluded.size, mtime = excluded.mtime, hash = excluded.hash")
+            .bind(1, machine).bind(2, localKey(local)).bind(3, file.id).bind(4, number)
+            .bind(5, static_cast<std::int64_t>(info.st_size)).bind(6, mtime).bind(7, blobHash(content)).run();
+    }
+
+    // The version the text of Local came from: the caller's check-out's when
+    // Local is that check-out's copy here, else the one recorded for Local.
+    std::optional<int> baseOf(const Item& file, const std::string& local) const
+    {
+        if (auto mine = myCheckout(file.id); mine && isHere(*mine, local))
+            return mine->version;
+        if (auto copy = localCopy(local); copy && copy->item == file.id)
+            return copy->version;
+        return std::nullopt;
+    }
+
+    // Merges a local text into version Other from the version Base it came
+    // from. Keyword files merge with their keywords collapsed on all three
+    // sides, so expanded values never conflict; the result is in stored form.
+    MergeResult mergeLocal(const Item& file, int base, int other, const Bytes& local) const
+    {
+        return mergeText(textOf(versionContent(file, base)), textOf(versionContent(file, other)),
+                         textOf(storedForm(file, local)));
+    }
+
+    // Whether a text in stored form is the content of version Number.
+    bool isContentOf(const Item& file, int number, const Bytes& stored) const
+    {
+        const std::string blob = blobAt(file.id, number);
+        return blob == blobHash(stored) || (!file.binary && !contentsDiffer(versionContent(file, number), stored, false));
+    }
+
+    // ----- local files -----
+    // What fetching a version into a local file comes to.
+    struct Fetched {
+        bool write = true;           // false: the local file stays as it is
+        Bytes content;               // what the local file is to hold
+        bool holdsIt = false;        // it holds exactly that already
+        bool merged = false;         // Content is a merge with the user's changes
+        std::optional<Bytes> saved;  // the merge conflicts: the user's text, saved beside
+    };
+
+    // Decides what fetching version Number of File into Local does with an
+    // existing writeable local file that differs from it.
+    Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const
+    {
+        Fetched fetched;
+        fetched.content = expanded(file, number);
         if (!fileExists(local) || !isWriteable(local))
-            return true;
+            return fetched;
         const Bytes current = readFile(local);
-        if (current == wanted)
-            return true;
+        fetched.holdsIt = current == fetched.content;
+        if (!contentsDiffer(current, fetched.content, file.binary))
+            return fetched; // no change of the user's to lose
         switch (flags & ReplaceMask) {
         case VSSFLAG_REPREPLACE:
-            return true;
+            return fetched;
         case VSSFLAG_REPSKIP:
-            return false;
+            fetched.write = false;
+            return fetched;
         case VSSFLAG_REPMERGE: {
-            if (file.binary || isBinaryContent(current) || isBinaryContent(wanted))
+            if (file.binary || isBinaryContent(current) || isBinaryContent(fetched.content))
                 throw VSSError(VSS_E_BINARY_MERGE, "Binary file " + local + " cannot be merged");
-            const Bytes baseText = base ? expanded(file, *base) : wanted;
-            merged = bytesOf(mergeText(textOf(baseText), textOf(wanted), textOf(current)).text);
-            return true;
+            const auto base = baseOf(file, local);
+            if (!base)
+                throw VSSError(VSS_E_WRITEABLE, "The file " + local +
+                                                    " is writeable and the version it came from is not known, so it "
+                                                    "cannot be merged");
+            const MergeResult merged = mergeLocal(file, *base, number, current);
+            fetched.merged = true;
+            fetched.content = expandAt(file, number, bytesOf(merged.text));
+            if (merged.conflicts)
+                fetched.saved = current;
+            return fetched;
         }
         default:
             throw VSSError(VSS_E_WRITEABLE, "The file " + local + " is writeable");
         }
+    }
+
+    // Where a conflicting local file's own text is saved: its name with the
+    // merge backup extension in place of its own.
+    std::string backupPathOf(const std::string& local) const
+    {
+        std::string backup = local;
+        const auto dot = backup.rfind('.');
+        const auto slash = backup.rfind('/');
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+            backup.erase(dot);
+        return backup + backupExtension;
+    }
+
+    // A merge's conflicts: the user's text Saved goes to the backup, Local
+    // gets the merged text with the markers.
+    void writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers)
+    {
+        writeFileAtomic(backupPathOf(local), saved, false, 0);
+        writeFileAtomic(local, markers, false, 0);
     }
 
     // Writes a fetched version with the time stamp the flags ask for.
@@ -726,19 +859,42 @@ struct Database::Impl {
         writeFileAtomic(local, content, readOnly, time);
     }
 
+    // Puts what Fetch decided into Local. A merged text keeps the user's
+    // changes, so it stays writeable.
+    void writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched, bool readOnly,
+                      std::int32_t flags)
+    {
+        if (fetched.saved)
+            writeConflict(local, *fetched.saved, fetched.content);
+        else if (fetched.holdsIt)
+            setReadOnly(local, readOnly);
+        else
+            writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number);
+    }
+
     void getFile(const Item& file, const std::string& local, std::int32_t flags)
     {
         const int number = versionOf(file);
-        Bytes content = expanded(file, number);
-        std::optional<int> base;
-        if (auto mine = myCheckout(file.id))
-            base = mine->version;
-        std::optional<Bytes> merged;
-        if (!mayReplace(local, content, flags, merged, file, base))
+        const auto mine = myCheckout(file.id);
+        const bool checkedOutHere = mine && isHere(*mine, local);
+        const Fetched fetched = fetch(file, number, local, flags);
+        if (!fetched.write)
             return;
-        if (merged)
-            content = *merged;
-        writeLocal(local, content, !(flags & VSSFLAG_USERRONO), flags, file.id, number);
+        // A copy checked out here stays writeable.
+        writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
+        try {
+            sqlite::Transaction tx(*db);
+            recordLocal(local, file, number, fetched.content);
+            // The copy of a check-out now comes from the fetched version: the base of its check-in.
+            if (checkedOutHere)
+                db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
+                    .bind(1, number).bind(2, file.id).bind(3, user).run();
+            tx.commit();
+        } catch (const sqlite::Error& e) {
+            // A database that may only be read records nothing.
+            if ((e.code() & 0xff) != SQLITE_READONLY)
+                throw;
+        }
     }
 
     // A writeable local file that would have to be asked about stops only
@@ -809,6 +965,7 @@ struct Database::Impl {
         if (left.integer(0) == 0) {
             db->cached("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
             db->cached("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
+            db->cached("DELETE FROM localcopies WHERE item = ?").bind(1, itemId).run();
             db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
             db->cached("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
         }
@@ -878,6 +1035,21 @@ struct Database::Impl {
         }
     }
 
+    // Stores made before local copies were recorded get the table on first
+    // open; one that cannot take it now (read-only) records nothing.
+    void addLocalCopies()
+    {
+        try {
+            auto q = db->cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'localcopies'");
+            if (q.step())
+                return;
+            sqlite::Transaction tx(*db);
+            db->exec(LocalCopiesSchema);
+            tx.commit();
+        } catch (const sqlite::Error&) {
+        }
+    }
+
     std::int64_t insertItem(ItemType type, bool binary)
     {
         auto q = db->cached("INSERT INTO items(type, binary) VALUES(?, ?)");
@@ -928,6 +1100,7 @@ std::string Database::create(const std::string& folder)
             sqlite::Database db(joinPath(data, StoreFileName));
             sqlite::Transaction tx(db);
             db.exec(Schema);
+            db.exec(LocalCopiesSchema);
             db.prepare("INSERT INTO items(id, type) VALUES(?, ?)")
                 .bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
             db.prepare("INSERT INTO versions(item, number, user, time, action) VALUES(?, 1, 'Admin', ?, 'Created')")
@@ -970,6 +1143,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
         throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
     }
     d->addMissingIndexes();
+    d->addLocalCopies();
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     d->machine = host;
@@ -1251,13 +1425,14 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
                            "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
                 .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
                 .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
-        tx.commit();
-        if (keep)
-            return file;
-        if ((flags & DeleteMask) == VSSFLAG_DELYES)
-            ::unlink(localPath.c_str());
-        else
+        const bool remove = !keep && (flags & DeleteMask) == VSSFLAG_DELYES;
+        if (!keep && !remove)
             setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
+        if (!remove)
+            d->recordLocal(localPath, file, 1, content);
+        tx.commit();
+        if (remove)
+            ::unlink(localPath.c_str());
         return file;
     });
 }
@@ -1399,33 +1574,21 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             if (exclusive || other.exclusive)
                 throw VSSError(VSS_E_CHECKED_OUT, "File " + fresh.spec + " is checked out by " + other.user);
         }
-        Bytes content;
-        bool write = false;
-        if (fetch) {
-            content = d->expanded(fresh, version);
-            std::optional<Bytes> merged;
-            write = d->mayReplace(localPath, content, flags, merged, fresh, std::nullopt);
-            if (merged)
-                content = *merged;
-        }
+        std::optional<Impl::Fetched> fetched;
+        if (fetch)
+            fetched = d->fetch(fresh, version, localPath, flags);
         d->db->cached("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
                        "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
             .bind(1, fresh.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath).bind(5, parentSpecOf(fresh.spec))
             .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
-        const std::int64_t checkoutId = d->db->lastInsertRowId();
-        tx.commit();
-        if (write) {
-            try {
-                d->writeLocal(localPath, content, false, flags, fresh.id, version);
-            } catch (const VSSError&) {
-                // No check-out without its local copy.
-                sqlite::Transaction undo(*d->db);
-                d->db->cached("DELETE FROM checkouts WHERE id = ?").bind(1, checkoutId).run();
-                undo.commit();
-                throw;
-            }
-        } else if (fetch && fileExists(localPath))
+        // The copy is written before the commit: a check-out never goes without it.
+        if (fetched && fetched->write) {
+            d->writeFetched(localPath, fresh, version, *fetched, false, flags);
+            d->recordLocal(localPath, fresh, version, fetched->content);
+        } else if (fetched && fileExists(localPath)) {
             setReadOnly(localPath, false);
+        }
+        tx.commit();
     });
 }
 
@@ -1439,35 +1602,33 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked in: " + fresh.spec);
         if (fresh.deleted)
             throw VSSError(VSS_E_NOT_FOUND, fresh.spec + " has been deleted");
-        const auto mine = d->myCheckout(fresh.id);
-        if (!mine)
-            throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
-        const std::string local = localPath.empty() ? mine->localPath : localPath;
+        const auto seen = d->myCheckoutRow(fresh.id);
+        const std::string notCheckedOut = "File " + fresh.spec + " is not checked out";
+        if (!seen)
+            throw VSSError(VSS_E_NOT_CHECKED_OUT, notCheckedOut);
+        const std::string local = localPath.empty() ? d->myCheckout(fresh.id)->localPath : localPath;
         requireStorableFile(local);
         Bytes text = readFile(local);
         const bool keep = flags & VSSFLAG_KEEPYES;
+        const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
         CheckinResult result = CheckinResult::CheckedIn;
 
         sqlite::Transaction tx(*d->db);
+        // Another process may have checked this check-out in since it was read: exactly one check-in wins.
+        if (d->myCheckoutRow(fresh.id) != seen)
+            throw VSSError(VSS_E_NOT_CHECKED_OUT, notCheckedOut);
+        const auto [checkoutId, base] = *seen;
         const int latest = d->latestNumber(fresh.id);
-        const int base = d->myCheckout(fresh.id)->version;
         if (base < latest && d->blobAt(fresh.id, base) != d->blobAt(fresh.id, latest)) {
             if (fresh.binary || isBinaryContent(text))
                 throw VSSError(VSS_E_BINARY_MERGE, "File " + fresh.spec +
                                                        " is binary and changed since it was checked out; it cannot be merged");
-            const MergeResult merged =
-                mergeText(textOf(d->expanded(fresh, base)), textOf(d->expanded(fresh, latest)), textOf(text));
+            const MergeResult merged = d->mergeLocal(fresh, base, latest, text);
             if (merged.conflicts) {
-                std::string backup = local;
-                const auto dot = backup.rfind('.');
-                const auto slash = backup.rfind('/');
-                if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
-                    backup.erase(dot);
-                backup += d->backupExtension;
-                d->db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
-                    .bind(1, latest).bind(2, fresh.id).bind(3, d->user).run();
-                writeFileAtomic(backup, text, false, 0);
-                writeFileAtomic(local, bytesOf(merged.text), false, 0);
+                d->db->cached("UPDATE checkouts SET version = ? WHERE id = ?").bind(1, latest).bind(2, checkoutId).run();
+                const Bytes markers = d->expandAt(fresh, latest, bytesOf(merged.text));
+                d->writeConflict(local, text, markers);
+                d->recordLocal(local, fresh, latest, markers);
                 tx.commit();
                 return CheckinResult::Conflicts;
             }
@@ -1475,39 +1636,34 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             result = CheckinResult::Merged;
         }
         const Bytes stored = d->storedForm(fresh, text);
-        const bool unchanged = d->blobAt(fresh.id, latest) == blobHash(stored);
-        if (unchanged && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
-            d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
-            const Bytes current = d->expanded(fresh, latest);
-            tx.commit();
-            const bool readOnly = !(flags & VSSFLAG_USERRONO);
-            if ((flags & DeleteMask) == VSSFLAG_DELYES)
-                ::unlink(local.c_str());
-            else if (result == CheckinResult::Merged) // the local copy was older than the newest version
-                writeFileAtomic(local, current, readOnly, 0);
-            else
-                setReadOnly(local, readOnly);
-            return CheckinResult::Unchanged;
-        }
-        const int number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment,
-                                         d->storeBlob(stored, local), {}, {}, modificationTime(local));
-        if (keep)
-            d->db->cached("UPDATE checkouts SET version = ?, comment = ? WHERE item = ? AND user = ?")
-                .bind(1, number).bind(2, comment).bind(3, fresh.id).bind(4, d->user).run();
-        else
-            d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
-        const Bytes after = d->expanded(fresh, number);
-        tx.commit();
-
-        if (!keep && (flags & DeleteMask) == VSSFLAG_DELYES) {
-            ::unlink(local.c_str());
+        const bool merged = result == CheckinResult::Merged;
+        int number = latest;
+        if (d->isContentOf(fresh, latest, stored) && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
+            result = CheckinResult::Unchanged;
         } else {
-            const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
-            if (after != readFile(local))
+            number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment,
+                                   d->storeBlob(stored, local), {}, {}, modificationTime(local));
+        }
+        if (keep)
+            d->db->cached("UPDATE checkouts SET version = ?, comment = ? WHERE id = ?")
+                .bind(1, number).bind(2, comment).bind(3, checkoutId).run();
+        else
+            d->db->cached("DELETE FROM checkouts WHERE id = ?").bind(1, checkoutId).run();
+        // The local copy is settled before the commit, so it never lags what the store says it holds.
+        const bool remove = !keep && (flags & DeleteMask) == VSSFLAG_DELYES;
+        if (!remove) {
+            // An unchanged copy keeps its own line ends; anything else gets the version as Get writes it.
+            const Bytes current = readFile(local);
+            const Bytes after = result == CheckinResult::Unchanged && !merged ? current : d->expanded(fresh, number);
+            if (after != current)
                 writeFileAtomic(local, after, readOnly, 0);
             else
                 setReadOnly(local, readOnly);
+            d->recordLocal(local, fresh, number, after);
         }
+        tx.commit();
+        if (remove)
+            ::unlink(local.c_str());
         return result;
     });
 }
@@ -1525,18 +1681,18 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
         d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
         const int number = d->versionOf(fresh);
         const Bytes content = d->expanded(fresh, number);
-        tx.commit();
-        if ((flags & DeleteMask) == VSSFLAG_DELYES) {
-            ::unlink(local.c_str());
-            return;
+        const bool remove = (flags & DeleteMask) == VSSFLAG_DELYES;
+        if (!remove && fileExists(local)) {
+            const bool readOnly = !(flags & VSSFLAG_USERRONO);
+            if (readFile(local) != content)
+                d->writeLocal(local, content, readOnly, flags, fresh.id, number);
+            else
+                setReadOnly(local, readOnly);
+            d->recordLocal(local, fresh, number, content);
         }
-        if (!fileExists(local))
-            return;
-        const bool readOnly = !(flags & VSSFLAG_USERRONO);
-        if (readFile(local) != content)
-            d->writeLocal(local, content, readOnly, flags, fresh.id, number);
-        else
-            setReadOnly(local, readOnly);
+        tx.commit();
+        if (remove)
+            ::unlink(local.c_str());
     });
 }
 
@@ -1548,8 +1704,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath) const
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
         if (!fileExists(localPath))
             return true;
-        const Bytes stored = d->versionContent(fresh, d->versionOf(fresh));
-        return d->storedForm(fresh, readFile(localPath)) != stored;
+        return !d->isContentOf(fresh, d->versionOf(fresh), d->storedForm(fresh, readFile(localPath)));
     });
 }
 

@@ -4,7 +4,9 @@
 
 #include <git2.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <functional>
 #include <mutex>
 
@@ -137,6 +139,33 @@ bool matchesMask(const std::string& name, const std::string& mask)
     return match(0, 0);
 }
 
+std::string_view comparableText(std::string_view text, std::string& storage)
+{
+    const bool hasCrLf = text.find("\r\n") != std::string_view::npos;
+    if (!hasCrLf && (text.empty() || text.back() == '\n'))
+        return text;
+    storage.clear();
+    storage.reserve(text.size() + 1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            continue;
+        storage.push_back(text[i]);
+    }
+    if (!storage.empty() && storage.back() != '\n')
+        storage.push_back('\n');
+    return storage;
+}
+
+bool contentsDiffer(const Bytes& a, const Bytes& b, bool binary)
+{
+    if (binary || a == b)
+        return a != b;
+    std::string storageA, storageB;
+    const std::string_view textA(reinterpret_cast<const char*>(a.data()), a.size());
+    const std::string_view textB(reinterpret_cast<const char*>(b.data()), b.size());
+    return comparableText(textA, storageA) != comparableText(textB, storageB);
+}
+
 bool isValidItemName(const std::string& name)
 {
     // Longer names than file systems take could never be fetched.
@@ -147,6 +176,27 @@ bool isValidItemName(const std::string& name)
             return false;
     return true;
 }
+
+namespace {
+
+// The longest run of one marker character ('<', '=' or '>') that starts a line.
+std::size_t longestMarkerRun(const std::string& text)
+{
+    std::size_t longest = 0;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char c = text[pos];
+        std::size_t run = 0;
+        if (c == '<' || c == '=' || c == '>')
+            while (pos + run < text.size() && text[pos + run] == c)
+                ++run;
+        longest = std::max(longest, run);
+        const auto end = text.find('\n', pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return longest;
+}
+
+} // namespace
 
 MergeResult mergeText(const std::string& base, const std::string& sourceSafe, const std::string& local)
 {
@@ -166,6 +216,15 @@ MergeResult mergeText(const std::string& base, const std::string& sourceSafe, co
     options.our_label = "SourceSafe version";
     options.their_label = "Local version";
     options.flags = GIT_MERGE_FILE_STYLE_MERGE;
+    // Markers longer than any run in the texts can only be the merge's own;
+    // they become SourceSafe's seven-character markers below.
+    constexpr std::size_t SourceSafeMarkerSize = 7;
+    const std::size_t markerSize =
+        std::max({SourceSafeMarkerSize, longestMarkerRun(base) + 1, longestMarkerRun(sourceSafe) + 1,
+                  longestMarkerRun(local) + 1});
+    if (markerSize > 0xffff)
+        throw VSSError(VSS_E_FAIL, "The files could not be merged: a line holds too long a run of merge markers");
+    options.marker_size = static_cast<unsigned short>(markerSize);
     git_merge_file_result result{};
     if (git_merge_file(&result, &ancestor, &ours, &theirs, &options) != 0) {
         const git_error* error = git_error_last();
@@ -176,7 +235,10 @@ MergeResult mergeText(const std::string& base, const std::string& sourceSafe, co
     merged.text.assign(result.ptr ? result.ptr : "", result.len);
     git_merge_file_result_free(&result);
     if (merged.conflicts) {
-        // The separator line carries one trailing blank.
+        // The separator line carries one trailing blank; no other line changes.
+        const std::string open = std::string(markerSize, '<') + " SourceSafe version";
+        const std::string separator(markerSize, '=');
+        const std::string close = std::string(markerSize, '>') + " Local version";
         std::string fixed;
         std::size_t pos = 0;
         while (pos < merged.text.size()) {
@@ -186,14 +248,31 @@ MergeResult mergeText(const std::string& base, const std::string& sourceSafe, co
             const bool cr = !line.empty() && line.back() == '\r';
             if (cr)
                 line.pop_back();
-            if (line == "=======")
-                line += " ";
+            if (line == open)
+                line = "<<<<<<< SourceSafe version";
+            else if (line == separator)
+                line = "======= ";
+            else if (line == close)
+                line = ">>>>>>> Local version";
             fixed += line + (cr ? "\r" : "") + (last ? "" : "\n");
             pos = last ? merged.text.size() : end + 1;
         }
         merged.text = fixed;
     }
     return merged;
+}
+
+bool holdsConflictMarkers(const std::string& text)
+{
+    static const char* const Markers[] = {"<<<<<<< SourceSafe version", "=======", ">>>>>>> Local version"};
+    std::size_t next = 0;
+    for (std::size_t pos = 0; pos < text.size() && next < 3;) {
+        if (text.compare(pos, std::strlen(Markers[next]), Markers[next]) == 0)
+            ++next;
+        const auto end = text.find('\n', pos);
+        pos = end == std::string::npos ? text.size() : end + 1;
+    }
+    return next == 3;
 }
 
 } // namespace vss

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vss {
@@ -212,6 +213,17 @@ struct MergeResult {
     std::string text;
 };
 MergeResult mergeText(const std::string& base, const std::string& sourceSafe, const std::string& local);
+// Whether a text still holds a conflict block of the merge: its three marker
+// lines, in order, each at the start of a line.
+bool holdsConflictMarkers(const std::string& text);
+
+// Text as text comparisons see it: every line ends in a bare LF, so line-end
+// style and a missing final line end make no difference. Storage holds the
+// text when it had to change.
+std::string_view comparableText(std::string_view text, std::string& storage);
+// Whether two contents of a file differ: text by comparableText, binary byte
+// for byte. IsDifferent, Check In's unchanged test and Diff share this rule.
+bool contentsDiffer(const Bytes& a, const Bytes& b, bool binary);
 
 // A name SourceSafe accepts for an item: not empty, at most MaxItemNameBytes
 // bytes, no "/", "\", control characters, not "." or "..".

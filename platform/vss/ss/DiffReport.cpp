@@ -1,5 +1,7 @@
 #include "DiffReport.h"
 
+#include "vssengine.h"
+
 #include <git2.h>
 
 #include <algorithm>
@@ -10,25 +12,6 @@
 namespace ss {
 
 namespace {
-
-// Every line ends in a bare LF, so line-end style and a missing final line end
-// are invisible to the comparison. Text already in that form is used as it is.
-std::string_view normalizedLines(std::string_view text, std::string& storage)
-{
-    const bool hasCrLf = text.find("\r\n") != std::string_view::npos;
-    if (!hasCrLf && (text.empty() || text.back() == '\n'))
-        return text;
-    storage.clear();
-    storage.reserve(text.size() + 1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            continue;
-        storage.push_back(text[i]);
-    }
-    if (!storage.empty() && storage.back() != '\n')
-        storage.push_back('\n');
-    return storage;
-}
 
 struct Line {
     int number;
@@ -128,8 +111,8 @@ std::string diffReport(std::string_view leftName, std::string_view leftText,
     report.push_back('\n');
 
     std::string leftStorage, rightStorage;
-    const std::string_view left = normalizedLines(leftText, leftStorage);
-    const std::string_view right = normalizedLines(rightText, rightStorage);
+    const std::string_view left = vss::comparableText(leftText, leftStorage);
+    const std::string_view right = vss::comparableText(rightText, rightStorage);
 
     if (left == right)
         return report;

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -214,6 +215,193 @@ TEST(VssMerge, CleanAndConflictingMerges)
     EXPECT_EQ(conflict.text, "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n");
 }
 
+TEST(VssMerge, MarkersAreTheMergesOwnWhateverTheTextsHold)
+{
+    // A side's own "=======" or "<<<<<<<" line is text, inside a conflict block or outside it.
+    const auto merged = vss::mergeText("=======\na\nb\n", "=======\na\n<<<<<<< x\n=======\n", "=======\na\nL\n");
+    EXPECT_TRUE(merged.conflicts);
+    EXPECT_EQ(merged.text, "=======\na\n<<<<<<< SourceSafe version\n<<<<<<< x\n=======\n======= \nL\n"
+                           ">>>>>>> Local version\n");
+    EXPECT_TRUE(vss::holdsConflictMarkers(merged.text));
+
+    struct Case {
+        const char* text;
+        bool holds;
+    } cases[] = {
+        {"<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\n", true},
+        {"<<<<<<< SourceSafe version\r\nS\r\n======= \r\n>>>>>>> Local version", true},
+        {"=======\n<<<<<<< SourceSafe version\n>>>>>>> Local version\n", false},
+        {" <<<<<<< SourceSafe version\n=======\n>>>>>>> Local version\n", false},
+        {"<<<<<<< SourceSafe version\n=======\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(vss::holdsConflictMarkers(c.text), c.holds) << c.text;
+}
+
+namespace {
+
+// Alice and Bob, each with a working folder. Alice's copy of $/f.txt came
+// from version 1 by a Get; Bob then checked in version 2.
+struct TwoWorkingFolders {
+    std::string ini;
+    std::unique_ptr<vss::Database> alice, bob;
+    vss::Item file;
+    std::string aliceCopy;
+
+    TwoWorkingFolders(const std::string& name, const std::string& fileName, const std::string& first,
+                      const std::string& bobsEdit, const std::string& keywordMasks = "")
+        : ini(newDatabase(name))
+    {
+        if (!keywordMasks.empty())
+            vss::Database(ini).setIniOption("KEYWORD_MASKS", keywordMasks);
+        alice = logOn(ini, "Alice", "secret");
+        bob = logOn(ini, "Bob", "secret");
+        file = alice->addFileContent(alice->item("$/", false), fileName, vss::Bytes(first.begin(), first.end()),
+                                     false, "");
+        aliceCopy = (qvntest::makeDir(name + "-alice") / fileName).string();
+        alice->get(file, aliceCopy, 0);
+        const std::string bobCopy = (qvntest::makeDir(name + "-bob") / fileName).string();
+        bob->checkout(file, "", bobCopy, 0);
+        writeText(bobCopy, bobsEdit);
+        bob->checkin(file, "", bobCopy, 0);
+        // What the copy came from is kept in the store, not in the session.
+        alice = logOn(ini, "Alice", "secret");
+    }
+
+    std::string stored() const
+    {
+        const vss::Bytes bytes = alice->content(file);
+        return std::string(bytes.begin(), bytes.end());
+    }
+};
+
+std::string backupOf(const std::string& local) { return fs::path(local).replace_extension(".org").string(); }
+
+} // namespace
+
+// A writeable copy that is not checked out merges from the version it came
+// from, never from the version being fetched.
+TEST(VssMerge, GetAndCheckOutMergeFromTheVersionTheCopyCameFrom)
+{
+    enum class Op { Get, CheckOutAndIn };
+    struct Case {
+        const char* what;
+        Op op;
+        std::string alices, bobs, after, storedAfter;
+        bool conflicts;
+    } cases[] = {
+        {"get, clean", Op::Get, "a\nb\nC\n", "A\nb\nc\n", "A\nb\nC\n", "A\nb\nc\n", false},
+        {"check out and in, clean", Op::CheckOutAndIn, "a\nb\nC\n", "A\nb\nc\n", "A\nb\nC\n", "A\nb\nC\n", false},
+        {"get, conflict", Op::Get, "a\nL\nc\n", "a\nS\nc\n",
+         "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n", "a\nS\nc\n", true},
+        {"check out, conflict", Op::CheckOutAndIn, "a\nL\nc\n", "a\nS\nc\n",
+         "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n", "a\nS\nc\n", true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        TwoWorkingFolders w("merge-base" + std::to_string(n++), "f.txt", "a\nb\nc\n", c.bobs);
+        writeText(w.aliceCopy, c.alices);
+        if (c.op == Op::Get) {
+            w.alice->get(w.file, w.aliceCopy, VSSFLAG_REPMERGE);
+            // The merge keeps Alice's changes: nothing may overwrite them unasked.
+            EXPECT_TRUE(vsstest::writeable(w.aliceCopy)) << c.what;
+            EXPECT_EQ(codeOf([&] { w.alice->get(w.file, w.aliceCopy, 0); }), VSS_E_WRITEABLE) << c.what;
+        } else {
+            w.alice->checkout(w.file, "", w.aliceCopy, VSSFLAG_REPMERGE);
+            EXPECT_EQ(w.alice->checkoutState(w.file), VSSFILE_CHECKEDOUT_ME) << c.what;
+        }
+        EXPECT_EQ(readText(w.aliceCopy), c.after) << c.what;
+        EXPECT_EQ(fs::exists(backupOf(w.aliceCopy)), c.conflicts) << c.what;
+        if (c.conflicts) {
+            EXPECT_EQ(readText(backupOf(w.aliceCopy)), c.alices) << c.what;
+        }
+        if (c.op == Op::CheckOutAndIn && !c.conflicts)
+            w.alice->checkin(w.file, "", w.aliceCopy, 0);
+        EXPECT_EQ(w.stored(), c.storedAfter) << c.what;
+    }
+}
+
+TEST(VssMerge, WithoutAKnownBaseTheCopyIsLeftAloneAndNothingRecorded)
+{
+    TwoWorkingFolders w("merge-nobase", "f.txt", "a\nb\nc\n", "A\nb\nc\n");
+    // A copy the stand-in never wrote there, and one it wrote for another file.
+    const std::string own = (qvntest::makeDir("merge-nobase-own") / "f.txt").string();
+    writeText(own, "mine\n");
+    const vss::Item other = w.alice->addFileContent(w.alice->item("$/", false), "g.txt", vss::Bytes{'g', '\n'}, false, "");
+    const std::string foreign = (qvntest::makeDir("merge-nobase-foreign") / "f.txt").string();
+    w.alice->get(other, foreign, 0);
+    writeText(foreign, "g and mine\n");
+    for (const std::string& local : {own, foreign}) {
+        const std::string before = readText(local);
+        EXPECT_EQ(codeOf([&] { w.alice->get(w.file, local, VSSFLAG_REPMERGE); }), VSS_E_WRITEABLE) << local;
+        EXPECT_EQ(codeOf([&] { w.alice->checkout(w.file, "", local, VSSFLAG_REPMERGE); }), VSS_E_WRITEABLE) << local;
+        EXPECT_EQ(w.alice->checkoutState(w.file), VSSFILE_NOTCHECKEDOUT) << local;
+        EXPECT_EQ(readText(local), before) << local;
+        EXPECT_FALSE(fs::exists(backupOf(local))) << local;
+    }
+}
+
+// Expanded keyword values differ between any two versions; they must not
+// make an edit next to them conflict.
+TEST(VssMerge, KeywordsAreMergedCollapsedAndExpandedAtTheNewVersion)
+{
+    const std::string first = "$Revision: $\nline1\nx\ny\nz\nline2\n";
+    const std::string bobs = "$Revision: 1 $\nline1\nx\ny\nz\nline2 bob\n";
+    {
+        TwoWorkingFolders w("merge-keywords-in", "u.pas", first, bobs, "*.pas");
+        w.alice->checkout(w.alice->atVersion(w.file, 1), "", w.aliceCopy, VSSFLAG_REPREPLACE);
+        writeText(w.aliceCopy, "$Revision: 1 $\nline1 alice\nx\ny\nz\nline2\n");
+        EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0), vss::CheckinResult::Merged);
+        EXPECT_EQ(readText(w.aliceCopy), "$Revision: 3 $\nline1 alice\nx\ny\nz\nline2 bob\n");
+        EXPECT_EQ(w.stored(), "$Revision: $\nline1 alice\nx\ny\nz\nline2 bob\n");
+    }
+    TwoWorkingFolders w("merge-keywords-get", "u.pas", first, bobs, "*.pas");
+    writeText(w.aliceCopy, "$Revision: 1 $\nline1 alice\nx\ny\nz\nline2\n");
+    w.alice->get(w.file, w.aliceCopy, VSSFLAG_REPMERGE);
+    EXPECT_EQ(readText(w.aliceCopy), "$Revision: 2 $\nline1 alice\nx\ny\nz\nline2 bob\n");
+    EXPECT_FALSE(fs::exists(backupOf(w.aliceCopy)));
+}
+
+// One rule for text: line-end style and a missing final line end are no
+// difference; binary files compare bytes.
+TEST(VssDifferent, LineEndsAreNoDifferenceInTextFiles)
+{
+    const std::string ini = newDatabase("different");
+    auto db = logOn(ini);
+    const vss::Item root = db->item("$/", false);
+    const std::string stored = "a\nb\n";
+    const vss::Item text = db->addFileContent(root, "t.txt", vss::Bytes(stored.begin(), stored.end()), false, "");
+    const std::string binaryData("x\0\n", 3);
+    const vss::Item binary = db->addFileContent(root, "b.bin", vss::Bytes(binaryData.begin(), binaryData.end()), true, "");
+    struct Case {
+        const vss::Item& file;
+        std::string local;
+        bool different;
+    } cases[] = {
+        {text, "a\nb\n", false},       {text, "a\r\nb\r\n", false}, {text, "a\nb", false},
+        {text, "a\r\nb", false},        {text, "a\nb\n\n", true},    {text, "a\nB\n", true},
+        {text, "a\rb\n", true},         {binary, binaryData, false},
+        {binary, std::string("x\0\r\n", 4), true},
+    };
+    const std::string local = qvntest::makeDir("different-work").string() + "/copy";
+    for (const auto& c : cases) {
+        writeText(local, c.local);
+        EXPECT_EQ(db->isDifferent(c.file, local), c.different) << c.file.name << ": " << c.local;
+    }
+
+    // Check In's unchanged test is the same rule.
+    const std::string copy = qvntest::makeDir("different-work").string() + "/t.txt";
+    db->checkout(text, "", copy, 0);
+    writeText(copy, "a\r\nb");
+    EXPECT_EQ(db->checkin(text, "", copy, VSSFLAG_UPDUNCH), vss::CheckinResult::Unchanged);
+    EXPECT_EQ(db->versionNumber(text), 1);
+    EXPECT_EQ(db->checkoutState(text), VSSFILE_NOTCHECKEDOUT);
+    db->checkout(text, "", copy, 0);
+    writeText(copy, "a\r\nB");
+    EXPECT_EQ(db->checkin(text, "", copy, VSSFLAG_UPDUNCH), vss::CheckinResult::CheckedIn);
+    EXPECT_EQ(db->versionNumber(text), 2);
+}
+
 TEST(VssBinary, StoredAndFetchedByteForByteWithoutKeywords)
 {
     const std::string ini = newDatabase("binary");
@@ -329,6 +517,57 @@ TEST(VssConcurrency, RacingCheckinsOfDifferentFilesBothLand)
         EXPECT_EQ(db->checkoutState(file), VSSFILE_NOTCHECKEDOUT) << user;
         const vss::Bytes two{'t', 'w', 'o', '\n'};
         EXPECT_EQ(db->content(file), two) << user;
+    }
+}
+
+// One user checking in the same check-out from two processes at once, each
+// from its own copy: exactly one check-in lands, the other is told.
+TEST(VssConcurrency, TwoProcessesCheckingInOneCheckoutOneWins)
+{
+    const std::string ini = newDatabase("race-one-checkout");
+    {
+        auto db = logOn(ini, "Alice", "secret");
+        db->addFileContent(db->item("$/", false), "a.txt", vss::Bytes{'0', '\n'}, false, "");
+    }
+    const std::string work = qvntest::makeDir("race-one-checkout-work").string();
+    for (int round = 1; round <= 5; ++round) {
+        {
+            auto db = logOn(ini, "Alice", "secret");
+            db->checkout(db->item("$/a.txt", false), "", work + "/a.txt", VSSFLAG_REPREPLACE);
+        }
+        int go[2];
+        ASSERT_EQ(::pipe(go), 0);
+        std::vector<pid_t> children;
+        for (const char* side : {"first", "second"}) {
+            const std::string copy = work + "/" + side + ".txt";
+            writeText(copy, std::string(side) + " " + std::to_string(round) + "\n");
+            children.push_back(spawn([&, copy] {
+                auto db = logOn(ini, "Alice", "secret");
+                const vss::Item file = db->item("$/a.txt", false);
+                char c;
+                if (::read(go[0], &c, 1) != 1)
+                    return 4;
+                try {
+                    db->checkin(file, "", copy, 0);
+                    return 0;
+                } catch (const VSSError& e) {
+                    return e.Code() == VSS_E_NOT_CHECKED_OUT ? 1 : 2;
+                }
+            }));
+        }
+        ASSERT_EQ(::write(go[1], "gg", 2), 2);
+        ::close(go[0]);
+        ::close(go[1]);
+        std::vector<int> codes;
+        for (pid_t pid : children)
+            codes.push_back(waitFor(pid));
+        ASSERT_EQ((std::multiset<int>(codes.begin(), codes.end())), (std::multiset<int>{0, 1})) << "round " << round;
+        auto db = logOn(ini, "Alice", "secret");
+        const vss::Item file = db->item("$/a.txt", false);
+        EXPECT_EQ(db->versionNumber(file), round + 1);
+        const std::string winner = std::string(codes[0] == 0 ? "first" : "second") + " " + std::to_string(round) + "\n";
+        EXPECT_EQ(db->content(file), vss::Bytes(winner.begin(), winner.end())) << "round " << round;
+        EXPECT_EQ(db->checkoutState(file), VSSFILE_NOTCHECKEDOUT);
     }
 }
 
