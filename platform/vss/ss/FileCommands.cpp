@@ -121,7 +121,8 @@ void checkout(Context& ctx)
 void checkin(Context& ctx)
 {
     needItems(ctx, 1);
-    const std::int32_t flags = ctx.line.keepCheckedOut ? VSSFLAG_KEEPYES : 0;
+    // An unchanged file adds no version: its check-out is undone.
+    const std::int32_t flags = (ctx.line.keepCheckedOut ? VSSFLAG_KEEPYES : 0) | VSSFLAG_UPDUNCH;
     bool conflicts = false;
     for (const std::string& name : ctx.line.items) {
         vss::Item item = findItem(ctx, name);

@@ -74,6 +74,20 @@ TEST_F(SsSession, CheckOutChangeCheckInHistoryAndLabel)
     EXPECT_EQ(ss({"Checkin", "Unit1.pas"}).exitCode, 100); // not checked out any more
 }
 
+TEST_F(SsSession, CheckInOfAnUnchangedFileUndoesTheCheckOut)
+{
+    ok({"Checkout", "Notes.txt"});
+    EXPECT_TRUE(contains(ok({"Checkin", "Notes.txt", "-CNothing"}), "$/Proj/Notes.txt unchanged"));
+    EXPECT_TRUE(contains(ok({"Status"}), "No checked out files found."));
+    EXPECT_FALSE(contains(ok({"History", "Notes.txt"}), "Version 2"));
+
+    // Kept checked out, it stays so and still adds nothing.
+    ok({"Checkout", "Notes.txt"});
+    ok({"Checkin", "Notes.txt", "-K"});
+    EXPECT_TRUE(contains(ok({"Status"}), "Notes.txt"));
+    EXPECT_FALSE(contains(ok({"History", "Notes.txt"}), "Version 2"));
+}
+
 TEST_F(SsSession, ShareThenPin)
 {
     ok({"Create", "$/Other"});
