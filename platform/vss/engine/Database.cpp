@@ -774,8 +774,7 @@ struct Database::Impl {
     // Whether a text in stored form is the content of version Number.
     bool isContentOf(const Item& file, int number, const Bytes& stored) const
     {
-        const std::string blob = blobAt(file.id, number);
-        return blob == blobHash(stored) || (!file.binary && !contentsDiffer(versionContent(file, number), stored, false));
+        return !contentsDiffer(versionContent(file, number), stored, file.binary);
     }
 
     // ----- local files -----
