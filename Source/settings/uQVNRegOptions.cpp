@@ -42,16 +42,38 @@ int valueOf(const std::array<int, N>& values, uint8_t option, uint8_t fallback)
 
 constexpr uint8_t UnchangedFallback = 2, CompareFallback = 2, ReplaceFallback = 0, FileTimeFallback = 0;
 
-const QString UseReadOnlyValue = QStringLiteral("UseReadOnly");
-const QString UnchangedFilesValue = QStringLiteral("UnchangedFiles");
-const QString CompareFilesValue = QStringLiteral("CompareFiles");
-const QString ReplaceFilesValue = QStringLiteral("ReplaceFiles");
-const QString UndoRepFilesValue = QStringLiteral("UndoRepFiles");
-const QString SetTimeFilesValue = QStringLiteral("SetTimeFiles");
-const QString CheckoutExclusiveValue = QStringLiteral("CheckoutExclusive");
-const QString CheckPinnedValue = QStringLiteral("CheckPinned");
-const QString CheckEveryValue = QStringLiteral("CheckEvery");
-const QString LastCheckValue = QStringLiteral("LastCheck");
+// The values of "Options", with their defaults.
+struct OptionsSettings {
+    TRegSetting<bool> SyncOnOpen{QVNConsts()->SyncOnOpenValue, false};
+    TRegSetting<bool> SyncOnClose{QVNConsts()->SyncOnCloseValue, false};
+    TRegSetting<QString> AsciiViewer{QVNConsts()->AsciiViewerValue, QStringLiteral("Notepad.exe")};
+    TRegSetting<QString> DifferenceViewer{QVNConsts()->DifferenceViewerValue, QString()};
+    QString ShortCutPrefix = QStringLiteral("ShortCut"); // + the menu item's name, default 0
+    TRegSetting<QString> DontCheckIn{QStringLiteral("DontCheckIn"), QString()};
+    TRegSetting<bool> CheckoutExclusive{QStringLiteral("CheckoutExclusive"), true};
+    TRegSetting<bool> CheckPinned{QStringLiteral("CheckPinned"), false};
+    TRegSetting<bool> UseEI{QStringLiteral("UseEI"), true};
+    TRegSetting<bool> PopupComment{QStringLiteral("PopupComment"), false};
+    TRegSetting<bool> AutoCheckComment{QStringLiteral("AutoCheckComment"), false};
+    TRegSetting<bool> ShowDisableMessage{QStringLiteral("ShowDisableMessage"), false};
+    TRegSetting<bool> WarningOnFormChange{QStringLiteral("WarningOnFormChange"), true};
+    TRegSetting<bool> WarningOnFormMove{QStringLiteral("WarningOnFormMove"), true};
+    TRegSetting<bool> ForceCheckInComments{QStringLiteral("ForceCheckInComments"), false};
+    TRegSetting<bool> InternalMerge{QStringLiteral("InternalMerge"), true};
+    TRegSetting<bool> HideMenus{QStringLiteral("HideMenus"), true};
+    TRegSetting<bool> ProjectCache{QStringLiteral("ProjectCache"), true};
+    TRegSetting<int> CheckEvery{QStringLiteral("CheckEvery"), 7};
+    TRegSetting<int> LastCheck{QStringLiteral("LastCheck"), 0};
+    // The stored flag options, as automation values.
+    TRegSetting<int> UseReadOnly{QStringLiteral("UseReadOnly"), ReadOnlyValue};
+    TRegSetting<int> UnchangedFiles{QStringLiteral("UnchangedFiles"), UnchangedValues[2]};
+    TRegSetting<int> CompareFiles{QStringLiteral("CompareFiles"), CompareValues[2]};
+    TRegSetting<int> ReplaceFiles{QStringLiteral("ReplaceFiles"), ReplaceValues[0]};
+    TRegSetting<int> UndoRepFiles{QStringLiteral("UndoRepFiles"), ReplaceLocalValue};
+    TRegSetting<int> SetTimeFiles{QStringLiteral("SetTimeFiles"), FileTimeValues[0]};
+};
+
+const OptionsSettings& Options() { static const OptionsSettings table; return table; }
 
 } // namespace
 
@@ -60,56 +82,57 @@ TRegOptions::TRegOptions()
 {
 }
 
-bool TRegOptions::GetSyncOnOpen() const { return Registry().ReadBool(QVNConsts()->SyncOnOpenValue, false); }
-void TRegOptions::SetSyncOnOpen(bool Value) { Registry().WriteBool(QVNConsts()->SyncOnOpenValue, Value); }
-bool TRegOptions::GetSyncOnClose() const { return Registry().ReadBool(QVNConsts()->SyncOnCloseValue, false); }
-void TRegOptions::SetSyncOnClose(bool Value) { Registry().WriteBool(QVNConsts()->SyncOnCloseValue, Value); }
-QString TRegOptions::GetAsciiViewer() const { return Registry().ReadString(QVNConsts()->AsciiViewerValue, QStringLiteral("Notepad.exe")); }
-void TRegOptions::SetAsciiViewer(const QString& Value) { Registry().WriteString(QVNConsts()->AsciiViewerValue, Value); }
-QString TRegOptions::GetDifferenceViewer() const { return Registry().ReadString(QVNConsts()->DifferenceViewerValue); }
-void TRegOptions::SetDifferenceViewer(const QString& Value) { Registry().WriteString(QVNConsts()->DifferenceViewerValue, Value); }
-int TRegOptions::GetShortCut(const QString& MenuItemName) const { return Registry().ReadInteger(QStringLiteral("ShortCut") + MenuItemName, 0); }
-void TRegOptions::SetShortCut(const QString& MenuItemName, int ShortCut) { Registry().WriteInteger(QStringLiteral("ShortCut") + MenuItemName, ShortCut); }
-QString TRegOptions::GetDontCheckIn() const { return Registry().ReadString(QStringLiteral("DontCheckIn")); }
-void TRegOptions::SetDontCheckIn(const QString& Masks) { Registry().WriteString(QStringLiteral("DontCheckIn"), Masks); }
-bool TRegOptions::GetCheckoutExclusive() const { return Registry().ReadBool(CheckoutExclusiveValue, true); }
-void TRegOptions::SetCheckoutExclusive(bool Value) { Registry().WriteBool(CheckoutExclusiveValue, Value); }
-bool TRegOptions::GetCheckPinned() const { return Registry().ReadBool(CheckPinnedValue, false); }
-void TRegOptions::SetCheckPinned(bool Value) { Registry().WriteBool(CheckPinnedValue, Value); }
-bool TRegOptions::GetUseEI() const { return Registry().ReadBool(QStringLiteral("UseEI"), true); }
-void TRegOptions::SetUseEI(bool Value) { Registry().WriteBool(QStringLiteral("UseEI"), Value); }
-bool TRegOptions::GetPopupComment() const { return Registry().ReadBool(QStringLiteral("PopupComment"), false); }
-void TRegOptions::SetPopupComment(bool Value) { Registry().WriteBool(QStringLiteral("PopupComment"), Value); }
-bool TRegOptions::GetAutoCheckComment() const { return Registry().ReadBool(QStringLiteral("AutoCheckComment"), false); }
-void TRegOptions::SetAutoCheckComment(bool Value) { Registry().WriteBool(QStringLiteral("AutoCheckComment"), Value); }
-bool TRegOptions::GetShowDisableMessage() const { return Registry().ReadBool(QStringLiteral("ShowDisableMessage"), false); }
-void TRegOptions::SetShowDisableMessage(bool Value) { Registry().WriteBool(QStringLiteral("ShowDisableMessage"), Value); }
-bool TRegOptions::GetWarningOnFormChange() const { return Registry().ReadBool(QStringLiteral("WarningOnFormChange"), true); }
-void TRegOptions::SetWarningOnFormChange(bool Value) { Registry().WriteBool(QStringLiteral("WarningOnFormChange"), Value); }
-bool TRegOptions::GetWarningOnFormMove() const { return Registry().ReadBool(QStringLiteral("WarningOnFormMove"), true); }
-void TRegOptions::SetWarningOnFormMove(bool Value) { Registry().WriteBool(QStringLiteral("WarningOnFormMove"), Value); }
-bool TRegOptions::GetForceCheckInComments() const { return Registry().ReadBool(QStringLiteral("ForceCheckInComments"), false); }
-void TRegOptions::SetForceCheckInComments(bool Value) { Registry().WriteBool(QStringLiteral("ForceCheckInComments"), Value); }
-bool TRegOptions::GetInternalMerge() const { return Registry().ReadBool(QStringLiteral("InternalMerge"), true); }
-void TRegOptions::SetInternalMerge(bool Value) { Registry().WriteBool(QStringLiteral("InternalMerge"), Value); }
-bool TRegOptions::GetHideMenus() const { return Registry().ReadBool(QStringLiteral("HideMenus"), true); }
-void TRegOptions::SetHideMenus(bool Value) { Registry().WriteBool(QStringLiteral("HideMenus"), Value); }
-bool TRegOptions::GetProjectCache() const { return Registry().ReadBool(QStringLiteral("ProjectCache"), true); }
-void TRegOptions::SetProjectCache(bool Value) { Registry().WriteBool(QStringLiteral("ProjectCache"), Value); }
-int TRegOptions::GetCheckEvery() const { return Registry().ReadInteger(CheckEveryValue, 7); }
-void TRegOptions::SetCheckEvery(int Days) { Registry().WriteInteger(CheckEveryValue, Days); }
-int TRegOptions::GetLastCheck() const { return Registry().ReadInteger(LastCheckValue, 0); }
-void TRegOptions::SetLastCheck(int Day) { Registry().WriteInteger(LastCheckValue, Day); }
+bool TRegOptions::GetSyncOnOpen() const { return Registry().Read(Options().SyncOnOpen); }
+void TRegOptions::SetSyncOnOpen(bool Value) { Registry().Write(Options().SyncOnOpen, Value); }
+bool TRegOptions::GetSyncOnClose() const { return Registry().Read(Options().SyncOnClose); }
+void TRegOptions::SetSyncOnClose(bool Value) { Registry().Write(Options().SyncOnClose, Value); }
+QString TRegOptions::GetAsciiViewer() const { return Registry().Read(Options().AsciiViewer); }
+void TRegOptions::SetAsciiViewer(const QString& Value) { Registry().Write(Options().AsciiViewer, Value); }
+QString TRegOptions::GetDifferenceViewer() const { return Registry().Read(Options().DifferenceViewer); }
+void TRegOptions::SetDifferenceViewer(const QString& Value) { Registry().Write(Options().DifferenceViewer, Value); }
+int TRegOptions::GetShortCut(const QString& MenuItemName) const { return Registry().ReadInteger(Options().ShortCutPrefix + MenuItemName, 0); }
+void TRegOptions::SetShortCut(const QString& MenuItemName, int ShortCut) { Registry().WriteInteger(Options().ShortCutPrefix + MenuItemName, ShortCut); }
+QString TRegOptions::GetDontCheckIn() const { return Registry().Read(Options().DontCheckIn); }
+void TRegOptions::SetDontCheckIn(const QString& Masks) { Registry().Write(Options().DontCheckIn, Masks); }
+bool TRegOptions::GetCheckoutExclusive() const { return Registry().Read(Options().CheckoutExclusive); }
+void TRegOptions::SetCheckoutExclusive(bool Value) { Registry().Write(Options().CheckoutExclusive, Value); }
+bool TRegOptions::GetCheckPinned() const { return Registry().Read(Options().CheckPinned); }
+void TRegOptions::SetCheckPinned(bool Value) { Registry().Write(Options().CheckPinned, Value); }
+bool TRegOptions::GetUseEI() const { return Registry().Read(Options().UseEI); }
+void TRegOptions::SetUseEI(bool Value) { Registry().Write(Options().UseEI, Value); }
+bool TRegOptions::GetPopupComment() const { return Registry().Read(Options().PopupComment); }
+void TRegOptions::SetPopupComment(bool Value) { Registry().Write(Options().PopupComment, Value); }
+bool TRegOptions::GetAutoCheckComment() const { return Registry().Read(Options().AutoCheckComment); }
+void TRegOptions::SetAutoCheckComment(bool Value) { Registry().Write(Options().AutoCheckComment, Value); }
+bool TRegOptions::GetShowDisableMessage() const { return Registry().Read(Options().ShowDisableMessage); }
+void TRegOptions::SetShowDisableMessage(bool Value) { Registry().Write(Options().ShowDisableMessage, Value); }
+bool TRegOptions::GetWarningOnFormChange() const { return Registry().Read(Options().WarningOnFormChange); }
+void TRegOptions::SetWarningOnFormChange(bool Value) { Registry().Write(Options().WarningOnFormChange, Value); }
+bool TRegOptions::GetWarningOnFormMove() const { return Registry().Read(Options().WarningOnFormMove); }
+void TRegOptions::SetWarningOnFormMove(bool Value) { Registry().Write(Options().WarningOnFormMove, Value); }
+bool TRegOptions::GetForceCheckInComments() const { return Registry().Read(Options().ForceCheckInComments); }
+void TRegOptions::SetForceCheckInComments(bool Value) { Registry().Write(Options().ForceCheckInComments, Value); }
+bool TRegOptions::GetInternalMerge() const { return Registry().Read(Options().InternalMerge); }
+void TRegOptions::SetInternalMerge(bool Value) { Registry().Write(Options().InternalMerge, Value); }
+bool TRegOptions::GetHideMenus() const { return Registry().Read(Options().HideMenus); }
+void TRegOptions::SetHideMenus(bool Value) { Registry().Write(Options().HideMenus, Value); }
+bool TRegOptions::GetProjectCache() const { return Registry().Read(Options().ProjectCache); }
+void TRegOptions::SetProjectCache(bool Value) { Registry().Write(Options().ProjectCache, Value); }
+int TRegOptions::GetCheckEvery() const { return Registry().Read(Options().CheckEvery); }
+void TRegOptions::SetCheckEvery(int Days) { Registry().Write(Options().CheckEvery, Days); }
+int TRegOptions::GetLastCheck() const { return Registry().Read(Options().LastCheck); }
+void TRegOptions::SetLastCheck(int Day) { Registry().Write(Options().LastCheck, Day); }
 
 void TRegOptions::ReadFlags(TQVNFlags& Flags) const
 {
     const TQVNRegistry& reg = Registry();
-    Flags.ReadOnly = reg.ReadInteger(UseReadOnlyValue, ReadOnlyValue) != WriteableValue;
-    Flags.UnchangedFiles = optionOf(UnchangedValues, reg.ReadInteger(UnchangedFilesValue, UnchangedValues[2]), UnchangedFallback);
-    Flags.CompareFiles = optionOf(CompareValues, reg.ReadInteger(CompareFilesValue, CompareValues[2]), CompareFallback);
-    Flags.ReplaceWriteable = optionOf(ReplaceValues, reg.ReadInteger(ReplaceFilesValue, ReplaceValues[0]), ReplaceFallback);
-    Flags.DeleteLocal = reg.ReadInteger(UndoRepFilesValue, ReplaceLocalValue) == DeleteLocalValue;
-    Flags.FileTime = optionOf(FileTimeValues, reg.ReadInteger(SetTimeFilesValue, FileTimeValues[0]), FileTimeFallback);
+    const OptionsSettings& o = Options();
+    Flags.ReadOnly = reg.Read(o.UseReadOnly) != WriteableValue;
+    Flags.UnchangedFiles = optionOf(UnchangedValues, reg.Read(o.UnchangedFiles), UnchangedFallback);
+    Flags.CompareFiles = optionOf(CompareValues, reg.Read(o.CompareFiles), CompareFallback);
+    Flags.ReplaceWriteable = optionOf(ReplaceValues, reg.Read(o.ReplaceFiles), ReplaceFallback);
+    Flags.DeleteLocal = reg.Read(o.UndoRepFiles) == DeleteLocalValue;
+    Flags.FileTime = optionOf(FileTimeValues, reg.Read(o.SetTimeFiles), FileTimeFallback);
     Flags.Exclusive = GetCheckoutExclusive();
     Flags.CheckPinned = GetCheckPinned();
     Flags.KeepCheckedOut = false;
@@ -119,12 +142,13 @@ void TRegOptions::ReadFlags(TQVNFlags& Flags) const
 void TRegOptions::WriteFlags(const TQVNFlags& Flags)
 {
     TQVNRegistry& reg = Registry();
-    reg.WriteInteger(UseReadOnlyValue, Flags.ReadOnly ? ReadOnlyValue : WriteableValue);
-    reg.WriteInteger(UnchangedFilesValue, valueOf(UnchangedValues, Flags.UnchangedFiles, UnchangedFallback));
-    reg.WriteInteger(CompareFilesValue, valueOf(CompareValues, Flags.CompareFiles, CompareFallback));
-    reg.WriteInteger(ReplaceFilesValue, valueOf(ReplaceValues, Flags.ReplaceWriteable, ReplaceFallback));
-    reg.WriteInteger(UndoRepFilesValue, Flags.DeleteLocal ? DeleteLocalValue : ReplaceLocalValue);
-    reg.WriteInteger(SetTimeFilesValue, valueOf(FileTimeValues, Flags.FileTime, FileTimeFallback));
+    const OptionsSettings& o = Options();
+    reg.Write(o.UseReadOnly, Flags.ReadOnly ? ReadOnlyValue : WriteableValue);
+    reg.Write(o.UnchangedFiles, valueOf(UnchangedValues, Flags.UnchangedFiles, UnchangedFallback));
+    reg.Write(o.CompareFiles, valueOf(CompareValues, Flags.CompareFiles, CompareFallback));
+    reg.Write(o.ReplaceFiles, valueOf(ReplaceValues, Flags.ReplaceWriteable, ReplaceFallback));
+    reg.Write(o.UndoRepFiles, Flags.DeleteLocal ? DeleteLocalValue : ReplaceLocalValue);
+    reg.Write(o.SetTimeFiles, valueOf(FileTimeValues, Flags.FileTime, FileTimeFallback));
     SetCheckoutExclusive(Flags.Exclusive);
     SetCheckPinned(Flags.CheckPinned);
 }
@@ -210,7 +234,13 @@ void TRegAssoc::Save()
 
 namespace {
 
-const QString WriteableFilesValue = QStringLiteral("WriteableFiles");
+// The values of "WriteableFiles", with their defaults.
+struct WriteableFilesSettings {
+    TRegSetting<QString> Masks{QStringLiteral("WriteableFiles"), QString()}; // comma-separated
+    TRegSetting<bool> UseWriteable{QStringLiteral("UseWriteable"), false};
+};
+
+const WriteableFilesSettings& WriteableFiles() { static const WriteableFilesSettings table; return table; }
 
 // Trimmed, without empty entries or duplicates (ignoring case), sorted ignoring case.
 QStringList sortedMasks(const QStringList& masks)
@@ -231,7 +261,7 @@ QStringList sortedMasks(const QStringList& masks)
 
 TRegWriteableFiles::TRegWriteableFiles()
     : TReg(QStringLiteral("WriteableFiles"))
-    , FMasks(sortedMasks(Registry().ReadString(WriteableFilesValue).split(QLatin1Char(','))))
+    , FMasks(sortedMasks(Registry().Read(WriteableFiles().Masks).split(QLatin1Char(','))))
 {
 }
 
@@ -252,8 +282,8 @@ void TRegWriteableFiles::SetMasks(const QStringList& Masks)
     FChanged = true;
 }
 
-bool TRegWriteableFiles::GetUseWriteable() const { return Registry().ReadBool(QStringLiteral("UseWriteable"), false); }
-void TRegWriteableFiles::SetUseWriteable(bool Value) { Registry().WriteBool(QStringLiteral("UseWriteable"), Value); }
+bool TRegWriteableFiles::GetUseWriteable() const { return Registry().Read(WriteableFiles().UseWriteable); }
+void TRegWriteableFiles::SetUseWriteable(bool Value) { Registry().Write(WriteableFiles().UseWriteable, Value); }
 
 bool TRegWriteableFiles::Matches(const QString& FileName) const
 {
@@ -262,7 +292,7 @@ bool TRegWriteableFiles::Matches(const QString& FileName) const
 
 void TRegWriteableFiles::Save()
 {
-    Registry().WriteString(WriteableFilesValue, FMasks.join(QLatin1Char(',')));
+    Registry().Write(WriteableFiles().Masks, FMasks.join(QLatin1Char(',')));
     FChanged = false;
 }
 

@@ -14,7 +14,22 @@ const QString WidthValue = QStringLiteral("Width");
 const QString HeightValue = QStringLiteral("Height");
 const QString TopValue = QStringLiteral("Top");
 const QString LeftValue = QStringLiteral("Left");
-const QString ColumnWidthValue = QStringLiteral("ColumnWidth");
+
+// Per-form values. Sizes default to the form's current one, so only their
+// names are fixed here.
+struct FormSettings {
+    TRegSetting<int> SavePass{QStringLiteral("SavePass"), 1};
+    TRegSetting<int> ShowOnlyWithShift{QStringLiteral("ShowOnlyWithShift"), 0};
+    TRegSetting<int> ShowDeleted{QStringLiteral("ShowDeleted"), 1};
+    TRegSetting<int> LabelsOnly{QStringLiteral("LabelsOnly"), 0};
+    TRegSetting<QString> OpenedProjects{QStringLiteral("OpenedProjects"), QString()};
+    QString ColumnWidth = QStringLiteral("ColumnWidth"); // + the column's index
+    QString FileListWidth = QStringLiteral("FileListWidth");
+    QString ListsHeight = QStringLiteral("ListsHeight");
+    QString ProjectsWidth = QStringLiteral("ProjectsWidth");
+    QString FilesWidth = QStringLiteral("FilesWidth");
+};
+const FormSettings& FormValues() { static const FormSettings table; return table; }
 } // namespace
 
 TRegWindow::TRegWindow(const QString& FormName)
@@ -93,23 +108,23 @@ void TRegWindow::SaveForm(QWidget* Form)
     WriteInteger(LeftValue, Form->x());
 }
 
-int TRegWindow::GetSavePass() const { return ReadInteger(QStringLiteral("SavePass"), 1); }
-void TRegWindow::SetSavePass(int Value) { WriteInteger(QStringLiteral("SavePass"), Value); }
-int TRegWindow::GetShowOnlyWithShift() const { return ReadInteger(QStringLiteral("ShowOnlyWithShift"), 0); }
-void TRegWindow::SetShowOnlyWithShift(int Value) { WriteInteger(QStringLiteral("ShowOnlyWithShift"), Value); }
-int TRegWindow::GetColumnWidth(int Index, int Current) const { return ReadInteger(ColumnWidthValue + QString::number(Index), Current); }
-void TRegWindow::SetColumnWidth(int Index, int Width) { WriteInteger(ColumnWidthValue + QString::number(Index), Width); }
-int TRegWindow::GetFileListWidth(int Current) const { return ReadInteger(QStringLiteral("FileListWidth"), Current); }
-void TRegWindow::SetFileListWidth(int Width) { WriteInteger(QStringLiteral("FileListWidth"), Width); }
-int TRegWindow::GetListsHeight(int Current) const { return ReadInteger(QStringLiteral("ListsHeight"), Current); }
-void TRegWindow::SetListsHeight(int Height) { WriteInteger(QStringLiteral("ListsHeight"), Height); }
-int TRegWindow::GetProjectsWidth(int Current) const { return ReadInteger(QStringLiteral("ProjectsWidth"), Current); }
-void TRegWindow::SetProjectsWidth(int Width) { WriteInteger(QStringLiteral("ProjectsWidth"), Width); }
-int TRegWindow::GetShowDeleted() const { return ReadInteger(QStringLiteral("ShowDeleted"), 1); }
-void TRegWindow::SetShowDeleted(int Value) { WriteInteger(QStringLiteral("ShowDeleted"), Value); }
-int TRegWindow::GetFilesWidth(int Current) const { return ReadInteger(QStringLiteral("FilesWidth"), Current); }
-void TRegWindow::SetFilesWidth(int Width) { WriteInteger(QStringLiteral("FilesWidth"), Width); }
-int TRegWindow::GetLabelsOnly() const { return ReadInteger(QStringLiteral("LabelsOnly"), 0); }
-void TRegWindow::SetLabelsOnly(int Value) { WriteInteger(QStringLiteral("LabelsOnly"), Value); }
-QString TRegWindow::GetOpenedProjects() const { return Registry().ReadString(QStringLiteral("OpenedProjects")); }
-void TRegWindow::SetOpenedProjects(const QString& Value) { Registry().WriteString(QStringLiteral("OpenedProjects"), Value); }
+int TRegWindow::GetSavePass() const { return Registry().Read(FormValues().SavePass); }
+void TRegWindow::SetSavePass(int Value) { Registry().Write(FormValues().SavePass, Value); }
+int TRegWindow::GetShowOnlyWithShift() const { return Registry().Read(FormValues().ShowOnlyWithShift); }
+void TRegWindow::SetShowOnlyWithShift(int Value) { Registry().Write(FormValues().ShowOnlyWithShift, Value); }
+int TRegWindow::GetColumnWidth(int Index, int Current) const { return ReadInteger(FormValues().ColumnWidth + QString::number(Index), Current); }
+void TRegWindow::SetColumnWidth(int Index, int Width) { WriteInteger(FormValues().ColumnWidth + QString::number(Index), Width); }
+int TRegWindow::GetFileListWidth(int Current) const { return ReadInteger(FormValues().FileListWidth, Current); }
+void TRegWindow::SetFileListWidth(int Width) { WriteInteger(FormValues().FileListWidth, Width); }
+int TRegWindow::GetListsHeight(int Current) const { return ReadInteger(FormValues().ListsHeight, Current); }
+void TRegWindow::SetListsHeight(int Height) { WriteInteger(FormValues().ListsHeight, Height); }
+int TRegWindow::GetProjectsWidth(int Current) const { return ReadInteger(FormValues().ProjectsWidth, Current); }
+void TRegWindow::SetProjectsWidth(int Width) { WriteInteger(FormValues().ProjectsWidth, Width); }
+int TRegWindow::GetShowDeleted() const { return Registry().Read(FormValues().ShowDeleted); }
+void TRegWindow::SetShowDeleted(int Value) { Registry().Write(FormValues().ShowDeleted, Value); }
+int TRegWindow::GetFilesWidth(int Current) const { return ReadInteger(FormValues().FilesWidth, Current); }
+void TRegWindow::SetFilesWidth(int Width) { WriteInteger(FormValues().FilesWidth, Width); }
+int TRegWindow::GetLabelsOnly() const { return Registry().Read(FormValues().LabelsOnly); }
+void TRegWindow::SetLabelsOnly(int Value) { Registry().Write(FormValues().LabelsOnly, Value); }
+QString TRegWindow::GetOpenedProjects() const { return Registry().Read(FormValues().OpenedProjects); }
+void TRegWindow::SetOpenedProjects(const QString& Value) { Registry().Write(FormValues().OpenedProjects, Value); }

@@ -216,10 +216,16 @@ QString TReg::AddinRoot()
 // --------------------------------------------------------------------- TRegQVN
 
 namespace {
-const QString PathValue = QStringLiteral("PATH");
-const QString DllNameValue = QStringLiteral("DllName");
-const QString UserNameValue = QStringLiteral("UserName");
-const QString UserEmailValue = QStringLiteral("UserEmail");
+// The values of the add-in root, with their defaults; the user's name and
+// e-mail live under the product key.
+struct QVNSettings {
+    TRegSetting<QString> Path{QStringLiteral("PATH"), QString()};
+    TRegSetting<QString> DllName{QStringLiteral("DllName"), QString()};
+    TRegSetting<bool> DisableAssoc{QVNConsts()->DisableAssocValue, false};
+    TRegSetting<QString> UserName{QStringLiteral("UserName"), QString()};
+    TRegSetting<QString> UserEmail{QStringLiteral("UserEmail"), QString()};
+};
+const QVNSettings& QVN() { static const QVNSettings table; return table; }
 const QString AccountManagerKey = QStringLiteral("Software\\Microsoft\\Internet Account Manager");
 } // namespace
 
@@ -228,13 +234,13 @@ TRegQVN::TRegQVN()
 {
 }
 
-QString TRegQVN::GetPath() const { return Registry().ReadString(PathValue); }
-void TRegQVN::SetPath(const QString& Path) { Registry().WriteString(PathValue, Path); }
+QString TRegQVN::GetPath() const { return Registry().Read(QVN().Path); }
+void TRegQVN::SetPath(const QString& Path) { Registry().Write(QVN().Path, Path); }
 
-QString TRegQVN::GetDllName() const { return Registry().ReadString(DllNameValue); }
-void TRegQVN::SetDllName(const QString& Path) { Registry().WriteString(DllNameValue, Path); }
-bool TRegQVN::GetDisableAssoc() const { return Registry().ReadBool(QVNConsts()->DisableAssocValue, false); }
-void TRegQVN::SetDisableAssoc(bool Value) { Registry().WriteBool(QVNConsts()->DisableAssocValue, Value); }
+QString TRegQVN::GetDllName() const { return Registry().Read(QVN().DllName); }
+void TRegQVN::SetDllName(const QString& Path) { Registry().Write(QVN().DllName, Path); }
+bool TRegQVN::GetDisableAssoc() const { return Registry().Read(QVN().DisableAssoc); }
+void TRegQVN::SetDisableAssoc(bool Value) { Registry().Write(QVN().DisableAssoc, Value); }
 
 QString TRegQVN::ReadUserValue(const QString& Name, const QString& AccountValue) const
 {
@@ -251,10 +257,10 @@ QString TRegQVN::ReadUserValue(const QString& Name, const QString& AccountValue)
     }
 }
 
-QString TRegQVN::GetUserName() const { return ReadUserValue(UserNameValue, QStringLiteral("SMTP Display Name")); }
-void TRegQVN::SetUserName(const QString& Value) { TQVNRegistry(ProductKey()).WriteString(UserNameValue, Value); }
-QString TRegQVN::GetUserEmail() const { return ReadUserValue(UserEmailValue, QStringLiteral("SMTP Email Address")); }
-void TRegQVN::SetUserEmail(const QString& Value) { TQVNRegistry(ProductKey()).WriteString(UserEmailValue, Value); }
+QString TRegQVN::GetUserName() const { return ReadUserValue(QVN().UserName.Name, QStringLiteral("SMTP Display Name")); }
+void TRegQVN::SetUserName(const QString& Value) { TQVNRegistry(ProductKey()).Write(QVN().UserName, Value); }
+QString TRegQVN::GetUserEmail() const { return ReadUserValue(QVN().UserEmail.Name, QStringLiteral("SMTP Email Address")); }
+void TRegQVN::SetUserEmail(const QString& Value) { TQVNRegistry(ProductKey()).Write(QVN().UserEmail, Value); }
 
 // -------------------------------------------------------------------- TRegUser
 
@@ -313,7 +319,13 @@ void TRegUser::SetPassword(const QString& IniPath, const QString& Password)
 // --------------------------------------------------------------------- TRegIDE
 
 namespace {
-const QString OpenProjectValue = QStringLiteral("OpenProject");
+// The values of "IDE", and the IDE's own editor font under its base key.
+struct IDESettings {
+    TRegSetting<QString> OpenProject{QStringLiteral("OpenProject"), QString()};
+    TRegSetting<QString> EditorFont{QStringLiteral("Editor Font"), QStringLiteral("Courier New")};
+    TRegSetting<int> FontSize{QStringLiteral("Font Size"), 10};
+};
+const IDESettings& IDE() { static const IDESettings table; return table; }
 } // namespace
 
 TRegIDE::TRegIDE()
@@ -321,8 +333,8 @@ TRegIDE::TRegIDE()
 {
 }
 
-QString TRegIDE::GetOpenProject() const { return Registry().ReadString(OpenProjectValue); }
-void TRegIDE::SetOpenProject(const QString& Caption) { Registry().WriteString(OpenProjectValue, Caption); }
+QString TRegIDE::GetOpenProject() const { return Registry().Read(IDE().OpenProject); }
+void TRegIDE::SetOpenProject(const QString& Caption) { Registry().Write(IDE().OpenProject, Caption); }
 
 QString TRegIDE::EditorOptionsKey() const
 {
@@ -332,34 +344,67 @@ QString TRegIDE::EditorOptionsKey() const
 
 QString TRegIDE::GetEditorFont() const
 {
-    const QString defaultFont = QStringLiteral("Courier New");
     const QString key = EditorOptionsKey();
-    return key.isEmpty() ? defaultFont : TQVNRegistry(key).ReadString(QStringLiteral("Editor Font"), defaultFont);
+    return key.isEmpty() ? IDE().EditorFont.Default : TQVNRegistry(key).Read(IDE().EditorFont);
 }
 
 int TRegIDE::GetFontSize() const
 {
     const QString key = EditorOptionsKey();
-    return key.isEmpty() ? 10 : TQVNRegistry(key).ReadInteger(QStringLiteral("Font Size"), 10);
+    return key.isEmpty() ? IDE().FontSize.Default : TQVNRegistry(key).Read(IDE().FontSize);
 }
 
 // ------------------------------------------------------------- TRegSyncOptions
+
+namespace {
+// The values of "SyncOptions", with their defaults.
+struct SyncOptionsSettings {
+    TRegSetting<bool> ShowDeleted{QStringLiteral("ShowDeleted"), true};
+    TRegSetting<bool> ShowDiff{QStringLiteral("ShowDiff"), true};
+    TRegSetting<bool> ShowInVSS{QStringLiteral("ShowInVSS"), true};
+    TRegSetting<bool> ShowLocal{QStringLiteral("ShowLocal"), true};
+};
+const SyncOptionsSettings& SyncOptions() { static const SyncOptionsSettings table; return table; }
+} // namespace
 
 TRegSyncOptions::TRegSyncOptions()
     : TReg(QStringLiteral("SyncOptions"))
 {
 }
 
-bool TRegSyncOptions::GetShowDeleted() const { return Registry().ReadBool(QStringLiteral("ShowDeleted"), true); }
-void TRegSyncOptions::SetShowDeleted(bool Value) { Registry().WriteBool(QStringLiteral("ShowDeleted"), Value); }
-bool TRegSyncOptions::GetShowDiff() const { return Registry().ReadBool(QStringLiteral("ShowDiff"), true); }
-void TRegSyncOptions::SetShowDiff(bool Value) { Registry().WriteBool(QStringLiteral("ShowDiff"), Value); }
-bool TRegSyncOptions::GetShowInVSS() const { return Registry().ReadBool(QStringLiteral("ShowInVSS"), true); }
-void TRegSyncOptions::SetShowInVSS(bool Value) { Registry().WriteBool(QStringLiteral("ShowInVSS"), Value); }
-bool TRegSyncOptions::GetShowLocal() const { return Registry().ReadBool(QStringLiteral("ShowLocal"), true); }
-void TRegSyncOptions::SetShowLocal(bool Value) { Registry().WriteBool(QStringLiteral("ShowLocal"), Value); }
+bool TRegSyncOptions::GetShowDeleted() const { return Registry().Read(SyncOptions().ShowDeleted); }
+void TRegSyncOptions::SetShowDeleted(bool Value) { Registry().Write(SyncOptions().ShowDeleted, Value); }
+bool TRegSyncOptions::GetShowDiff() const { return Registry().Read(SyncOptions().ShowDiff); }
+void TRegSyncOptions::SetShowDiff(bool Value) { Registry().Write(SyncOptions().ShowDiff, Value); }
+bool TRegSyncOptions::GetShowInVSS() const { return Registry().Read(SyncOptions().ShowInVSS); }
+void TRegSyncOptions::SetShowInVSS(bool Value) { Registry().Write(SyncOptions().ShowInVSS, Value); }
+bool TRegSyncOptions::GetShowLocal() const { return Registry().Read(SyncOptions().ShowLocal); }
+void TRegSyncOptions::SetShowLocal(bool Value) { Registry().Write(SyncOptions().ShowLocal, Value); }
 
 // ---------------------------------------------------------------- TRegDiffView
+
+namespace {
+// The values of "DiffView", with their defaults.
+struct DiffViewSettings {
+    TRegSetting<bool> Syntax{QStringLiteral("Syntax"), true};
+    TRegSetting<bool> IgnoreSpaces{QStringLiteral("IgnoreSpaces"), false};
+    TRegSetting<int> ChangeColor{QStringLiteral("Change"), 255};
+    TRegSetting<int> InsertColor{QStringLiteral("Insert"), 0xFF0000};
+    TRegSetting<int> DeleteColor{QStringLiteral("Delete"), 8421504};
+    TRegSetting<int> ConflictColor{QStringLiteral("Conflict"), 0x800080};
+    TRegSetting<QString> MergeExt{QStringLiteral("MergeExt"), QStringLiteral(".org")};
+};
+const DiffViewSettings& DiffView() { static const DiffViewSettings table; return table; }
+
+// The words of SourceSafe's difference report, under the product key + "\\SourceSafe".
+struct SourceSafeWordsSettings {
+    TRegSetting<QString> ChangeWord{QStringLiteral("Change"), QStringLiteral("Change")};
+    TRegSetting<QString> DelWord{QStringLiteral("Del"), QStringLiteral("Del")};
+    TRegSetting<QString> InsWord{QStringLiteral("Ins"), QStringLiteral("Ins")};
+    TRegSetting<bool> LanguageConfigured{QStringLiteral("Language Configured"), false};
+};
+const SourceSafeWordsSettings& SourceSafeWords() { static const SourceSafeWordsSettings table; return table; }
+} // namespace
 
 TRegDiffView::TRegDiffView()
     : TReg(QStringLiteral("DiffView"))
@@ -367,105 +412,133 @@ TRegDiffView::TRegDiffView()
 {
 }
 
-bool TRegDiffView::GetSyntax() const { return Registry().ReadBool(QStringLiteral("Syntax"), true); }
-void TRegDiffView::SetSyntax(bool Value) { Registry().WriteBool(QStringLiteral("Syntax"), Value); }
-bool TRegDiffView::GetIgnoreSpaces() const { return Registry().ReadBool(QStringLiteral("IgnoreSpaces"), false); }
-void TRegDiffView::SetIgnoreSpaces(bool Value) { Registry().WriteBool(QStringLiteral("IgnoreSpaces"), Value); }
-int TRegDiffView::GetChangeColor() const { return Registry().ReadInteger(QStringLiteral("Change"), 255); }
-void TRegDiffView::SetChangeColor(int Color) { Registry().WriteInteger(QStringLiteral("Change"), Color); }
-int TRegDiffView::GetInsertColor() const { return Registry().ReadInteger(QStringLiteral("Insert"), 0xFF0000); }
-void TRegDiffView::SetInsertColor(int Color) { Registry().WriteInteger(QStringLiteral("Insert"), Color); }
-int TRegDiffView::GetDeleteColor() const { return Registry().ReadInteger(QStringLiteral("Delete"), 8421504); }
-void TRegDiffView::SetDeleteColor(int Color) { Registry().WriteInteger(QStringLiteral("Delete"), Color); }
-int TRegDiffView::GetConflictColor() const { return Registry().ReadInteger(QStringLiteral("Conflict"), 0x800080); }
-void TRegDiffView::SetConflictColor(int Color) { Registry().WriteInteger(QStringLiteral("Conflict"), Color); }
-QString TRegDiffView::GetMergeExt() const { return Registry().ReadString(QStringLiteral("MergeExt"), QStringLiteral(".org")); }
-void TRegDiffView::SetMergeExt(const QString& Ext) { Registry().WriteString(QStringLiteral("MergeExt"), Ext); }
+bool TRegDiffView::GetSyntax() const { return Registry().Read(DiffView().Syntax); }
+void TRegDiffView::SetSyntax(bool Value) { Registry().Write(DiffView().Syntax, Value); }
+bool TRegDiffView::GetIgnoreSpaces() const { return Registry().Read(DiffView().IgnoreSpaces); }
+void TRegDiffView::SetIgnoreSpaces(bool Value) { Registry().Write(DiffView().IgnoreSpaces, Value); }
+int TRegDiffView::GetChangeColor() const { return Registry().Read(DiffView().ChangeColor); }
+void TRegDiffView::SetChangeColor(int Color) { Registry().Write(DiffView().ChangeColor, Color); }
+int TRegDiffView::GetInsertColor() const { return Registry().Read(DiffView().InsertColor); }
+void TRegDiffView::SetInsertColor(int Color) { Registry().Write(DiffView().InsertColor, Color); }
+int TRegDiffView::GetDeleteColor() const { return Registry().Read(DiffView().DeleteColor); }
+void TRegDiffView::SetDeleteColor(int Color) { Registry().Write(DiffView().DeleteColor, Color); }
+int TRegDiffView::GetConflictColor() const { return Registry().Read(DiffView().ConflictColor); }
+void TRegDiffView::SetConflictColor(int Color) { Registry().Write(DiffView().ConflictColor, Color); }
+QString TRegDiffView::GetMergeExt() const { return Registry().Read(DiffView().MergeExt); }
+void TRegDiffView::SetMergeExt(const QString& Ext) { Registry().Write(DiffView().MergeExt, Ext); }
 
-QString TRegDiffView::GetChangeWord() const { return FSourceSafe.ReadString(QStringLiteral("Change"), QStringLiteral("Change")); }
-void TRegDiffView::SetChangeWord(const QString& Word) { FSourceSafe.WriteString(QStringLiteral("Change"), Word); }
-QString TRegDiffView::GetDelWord() const { return FSourceSafe.ReadString(QStringLiteral("Del"), QStringLiteral("Del")); }
-void TRegDiffView::SetDelWord(const QString& Word) { FSourceSafe.WriteString(QStringLiteral("Del"), Word); }
-QString TRegDiffView::GetInsWord() const { return FSourceSafe.ReadString(QStringLiteral("Ins"), QStringLiteral("Ins")); }
-void TRegDiffView::SetInsWord(const QString& Word) { FSourceSafe.WriteString(QStringLiteral("Ins"), Word); }
-bool TRegDiffView::GetLanguageConfigured() const { return FSourceSafe.ReadBool(QStringLiteral("Language Configured"), false); }
-void TRegDiffView::SetLanguageConfigured(bool Value) { FSourceSafe.WriteBool(QStringLiteral("Language Configured"), Value); }
+QString TRegDiffView::GetChangeWord() const { return FSourceSafe.Read(SourceSafeWords().ChangeWord); }
+void TRegDiffView::SetChangeWord(const QString& Word) { FSourceSafe.Write(SourceSafeWords().ChangeWord, Word); }
+QString TRegDiffView::GetDelWord() const { return FSourceSafe.Read(SourceSafeWords().DelWord); }
+void TRegDiffView::SetDelWord(const QString& Word) { FSourceSafe.Write(SourceSafeWords().DelWord, Word); }
+QString TRegDiffView::GetInsWord() const { return FSourceSafe.Read(SourceSafeWords().InsWord); }
+void TRegDiffView::SetInsWord(const QString& Word) { FSourceSafe.Write(SourceSafeWords().InsWord, Word); }
+bool TRegDiffView::GetLanguageConfigured() const { return FSourceSafe.Read(SourceSafeWords().LanguageConfigured); }
+void TRegDiffView::SetLanguageConfigured(bool Value) { FSourceSafe.Write(SourceSafeWords().LanguageConfigured, Value); }
 
 // --------------------------------------------------------------- TRegDiffMerge
+
+namespace {
+// The values of "DiffMerge", with their defaults.
+struct DiffMergeSettings {
+    TRegSetting<bool> Maximized{QStringLiteral("Merge-Maximized"), false};
+    TRegSetting<int> Top{QStringLiteral("Merge-Top"), 100};
+    TRegSetting<int> Left{QStringLiteral("Merge-Left"), 100};
+    TRegSetting<int> Right{QStringLiteral("Merge-Right"), 600};
+    TRegSetting<int> Bottom{QStringLiteral("Merge-Bottom"), 400};
+};
+const DiffMergeSettings& DiffMerge() { static const DiffMergeSettings table; return table; }
+} // namespace
 
 TRegDiffMerge::TRegDiffMerge()
     : TReg(QStringLiteral("DiffMerge"))
 {
 }
 
-bool TRegDiffMerge::GetMaximized() const { return Registry().ReadBool(QStringLiteral("Merge-Maximized"), false); }
-void TRegDiffMerge::SetMaximized(bool Value) { Registry().WriteBool(QStringLiteral("Merge-Maximized"), Value); }
-int TRegDiffMerge::GetTop() const { return Registry().ReadInteger(QStringLiteral("Merge-Top"), 100); }
-void TRegDiffMerge::SetTop(int Value) { Registry().WriteInteger(QStringLiteral("Merge-Top"), Value); }
-int TRegDiffMerge::GetLeft() const { return Registry().ReadInteger(QStringLiteral("Merge-Left"), 100); }
-void TRegDiffMerge::SetLeft(int Value) { Registry().WriteInteger(QStringLiteral("Merge-Left"), Value); }
-int TRegDiffMerge::GetRight() const { return Registry().ReadInteger(QStringLiteral("Merge-Right"), 600); }
-void TRegDiffMerge::SetRight(int Value) { Registry().WriteInteger(QStringLiteral("Merge-Right"), Value); }
-int TRegDiffMerge::GetBottom() const { return Registry().ReadInteger(QStringLiteral("Merge-Bottom"), 400); }
-void TRegDiffMerge::SetBottom(int Value) { Registry().WriteInteger(QStringLiteral("Merge-Bottom"), Value); }
+bool TRegDiffMerge::GetMaximized() const { return Registry().Read(DiffMerge().Maximized); }
+void TRegDiffMerge::SetMaximized(bool Value) { Registry().Write(DiffMerge().Maximized, Value); }
+int TRegDiffMerge::GetTop() const { return Registry().Read(DiffMerge().Top); }
+void TRegDiffMerge::SetTop(int Value) { Registry().Write(DiffMerge().Top, Value); }
+int TRegDiffMerge::GetLeft() const { return Registry().Read(DiffMerge().Left); }
+void TRegDiffMerge::SetLeft(int Value) { Registry().Write(DiffMerge().Left, Value); }
+int TRegDiffMerge::GetRight() const { return Registry().Read(DiffMerge().Right); }
+void TRegDiffMerge::SetRight(int Value) { Registry().Write(DiffMerge().Right, Value); }
+int TRegDiffMerge::GetBottom() const { return Registry().Read(DiffMerge().Bottom); }
+void TRegDiffMerge::SetBottom(int Value) { Registry().Write(DiffMerge().Bottom, Value); }
 
 // ------------------------------------------------------------- TRegPerformance
+
+namespace {
+// The values of "Performance", with their defaults.
+struct PerformanceSettings {
+    TRegSetting<int> DirMapCacheSize{QStringLiteral("DirMapCacheSize"), 100};
+    TRegSetting<int> FileMapCacheSize{QStringLiteral("FileMapCacheSize"), 100};
+    TRegSetting<bool> HistoryFetchAsNeeded{QStringLiteral("HistoryFetchAsNeeded"), false};
+    TRegSetting<bool> TreeViewReadAhead{QStringLiteral("TreeViewReadAhead"), true};
+    TRegSetting<int> TreeViewReadCount{QStringLiteral("TreeViewReadCount"), 20};
+};
+const PerformanceSettings& Performance() { static const PerformanceSettings table; return table; }
+} // namespace
 
 TRegPerformance::TRegPerformance()
     : TReg(QStringLiteral("Performance"))
 {
 }
 
-int TRegPerformance::GetDirMapCacheSize() const { return Registry().ReadInteger(QStringLiteral("DirMapCacheSize"), 100); }
-void TRegPerformance::SetDirMapCacheSize(int Value) { Registry().WriteInteger(QStringLiteral("DirMapCacheSize"), Value); }
-int TRegPerformance::GetFileMapCacheSize() const { return Registry().ReadInteger(QStringLiteral("FileMapCacheSize"), 100); }
-void TRegPerformance::SetFileMapCacheSize(int Value) { Registry().WriteInteger(QStringLiteral("FileMapCacheSize"), Value); }
-bool TRegPerformance::GetHistoryFetchAsNeeded() const { return Registry().ReadBool(QStringLiteral("HistoryFetchAsNeeded"), false); }
-void TRegPerformance::SetHistoryFetchAsNeeded(bool Value) { Registry().WriteBool(QStringLiteral("HistoryFetchAsNeeded"), Value); }
-bool TRegPerformance::GetTreeViewReadAhead() const { return Registry().ReadBool(QStringLiteral("TreeViewReadAhead"), true); }
-void TRegPerformance::SetTreeViewReadAhead(bool Value) { Registry().WriteBool(QStringLiteral("TreeViewReadAhead"), Value); }
-int TRegPerformance::GetTreeViewReadCount() const { return Registry().ReadInteger(QStringLiteral("TreeViewReadCount"), 20); }
-void TRegPerformance::SetTreeViewReadCount(int Value) { Registry().WriteInteger(QStringLiteral("TreeViewReadCount"), Value); }
+int TRegPerformance::GetDirMapCacheSize() const { return Registry().Read(Performance().DirMapCacheSize); }
+void TRegPerformance::SetDirMapCacheSize(int Value) { Registry().Write(Performance().DirMapCacheSize, Value); }
+int TRegPerformance::GetFileMapCacheSize() const { return Registry().Read(Performance().FileMapCacheSize); }
+void TRegPerformance::SetFileMapCacheSize(int Value) { Registry().Write(Performance().FileMapCacheSize, Value); }
+bool TRegPerformance::GetHistoryFetchAsNeeded() const { return Registry().Read(Performance().HistoryFetchAsNeeded); }
+void TRegPerformance::SetHistoryFetchAsNeeded(bool Value) { Registry().Write(Performance().HistoryFetchAsNeeded, Value); }
+bool TRegPerformance::GetTreeViewReadAhead() const { return Registry().Read(Performance().TreeViewReadAhead); }
+void TRegPerformance::SetTreeViewReadAhead(bool Value) { Registry().Write(Performance().TreeViewReadAhead, Value); }
+int TRegPerformance::GetTreeViewReadCount() const { return Registry().Read(Performance().TreeViewReadCount); }
+void TRegPerformance::SetTreeViewReadCount(int Value) { Registry().Write(Performance().TreeViewReadCount, Value); }
 
 // ---------------------------------------------------------- TRegCheckInComment
 
 namespace {
-const QString AddCheckoutCommentsValue = QStringLiteral("AddCheckoutComments");
-const QString CommentTemplateValue = QStringLiteral("CommentTemplate");
-const QString EnableCheckInCommentsValue = QStringLiteral("EnableCheckInComments");
-const QString EnableToDoIntegrationValue = QStringLiteral("EnableToDoIntegration");
+// The values of "CheckInComment", with their defaults.
+struct CheckInCommentSettings {
+    TRegSetting<bool> AddCheckoutComments{QStringLiteral("AddCheckoutComments"), true};
+    TRegSetting<QString> CommentTemplate{QStringLiteral("CommentTemplate"), QString()};
+    TRegSetting<bool> EnableCheckInComments{QStringLiteral("EnableCheckInComments"), true};
+    TRegSetting<bool> EnableToDoIntegration{QStringLiteral("EnableToDoIntegration"), true};
+};
+const CheckInCommentSettings& CheckInComment() { static const CheckInCommentSettings table; return table; }
 } // namespace
 
 TRegCheckInComment::TRegCheckInComment()
     : TReg(QStringLiteral("CheckInComment"))
-    , FAddCheckoutComments(Registry().ReadBool(AddCheckoutCommentsValue, true))
-    , FCommentTemplate(Registry().ReadString(CommentTemplateValue))
-    , FEnableCheckInComments(Registry().ReadBool(EnableCheckInCommentsValue, true))
-    , FEnableToDoIntegration(Registry().ReadBool(EnableToDoIntegrationValue, true))
+    , FAddCheckoutComments(Registry().Read(CheckInComment().AddCheckoutComments))
+    , FCommentTemplate(Registry().Read(CheckInComment().CommentTemplate))
+    , FEnableCheckInComments(Registry().Read(CheckInComment().EnableCheckInComments))
+    , FEnableToDoIntegration(Registry().Read(CheckInComment().EnableToDoIntegration))
 {
 }
 
 void TRegCheckInComment::SetAddCheckoutComments(bool Value)
 {
-    Registry().WriteBool(AddCheckoutCommentsValue, Value);
+    Registry().Write(CheckInComment().AddCheckoutComments, Value);
     FAddCheckoutComments = Value;
 }
 
 void TRegCheckInComment::SetCommentTemplate(const QString& Value)
 {
-    Registry().WriteString(CommentTemplateValue, Value);
+    Registry().Write(CheckInComment().CommentTemplate, Value);
     FCommentTemplate = Value;
 }
 
 void TRegCheckInComment::SetEnableCheckInComments(bool Value)
 {
-    Registry().WriteBool(EnableCheckInCommentsValue, Value);
+    Registry().Write(CheckInComment().EnableCheckInComments, Value);
     FEnableCheckInComments = Value;
 }
 
 void TRegCheckInComment::SetEnableToDoIntegration(bool Value)
 {
-    Registry().WriteBool(EnableToDoIntegrationValue, Value);
+    Registry().Write(CheckInComment().EnableToDoIntegration, Value);
     FEnableToDoIntegration = Value;
 }
 

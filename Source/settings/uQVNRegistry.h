@@ -18,6 +18,16 @@
 class QWidget;
 class TQVNFlags;
 
+// A stored setting: its value name and what it reads as when missing. Each
+// settings class keeps the table of its settings beside its code, so a name
+// and its default are written once. Tables are made on first use: some names
+// come from QVNConsts, which must not be made before the host is known.
+template <typename T>
+struct TRegSetting {
+    QString Name;
+    T Default;
+};
+
 // One registry key: root (HKEY_CURRENT_USER unless changed) + base key + an
 // optional subkey suffix. Every operation opens the key (creating it when it
 // is missing and the root allows it) and closes it again. Reads never fail:
@@ -49,6 +59,13 @@ public:
     void WriteScrambled(const QString& Name, const QString& Text);
     void WriteInteger(const QString& Name, int Value);
     void WriteBool(const QString& Name, bool Value);
+
+    bool Read(const TRegSetting<bool>& Setting) const { return ReadBool(Setting.Name, Setting.Default); }
+    int Read(const TRegSetting<int>& Setting) const { return ReadInteger(Setting.Name, Setting.Default); }
+    QString Read(const TRegSetting<QString>& Setting) const { return ReadString(Setting.Name, Setting.Default); }
+    void Write(const TRegSetting<bool>& Setting, bool Value) { WriteBool(Setting.Name, Value); }
+    void Write(const TRegSetting<int>& Setting, int Value) { WriteInteger(Setting.Name, Value); }
+    void Write(const TRegSetting<QString>& Setting, const QString& Value) { WriteString(Setting.Name, Value); }
 
     QStringList GetValueNames() const;
     bool ValueExists(const QString& Name) const;
