@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QShortcut>
+#include <QWindow>
 #include <utility>
 
 namespace host {
@@ -186,6 +187,15 @@ std::shared_ptr<Ide> Ide::create(const Profile& profile)
     ide->m_projectManager = new ProjectManagerForm(*ide);
     ide->m_toDo = new ToDoWindow(*ide);
     vcl::Application::instance().SetMainForm(ide->m_main);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, ide.get(), [raw = ide.get()](QWindow* window) {
+        if (!window)
+            return;
+        if (raw->m_edit && window == raw->m_edit->windowHandle())
+            raw->m_frontView = raw->m_edit;
+        for (const QPointer<FormView>& view : std::as_const(raw->m_formViews))
+            if (view && window == view->windowHandle())
+                raw->m_frontView = view.data();
+    });
     ide->m_toolServices = std::make_unique<ToolServicesImpl>(*ide);
     BorlandIDEServices = ide;
     ToolServices = ide->m_toolServices.get();
@@ -427,6 +437,20 @@ void Ide::showEditor(EditorBase* editor)
     }
 }
 
+void Ide::toggleFormUnit()
+{
+    auto module = currentModule();
+    if (!module)
+        return;
+    auto form = module->form();
+    const QPointer<FormView> view = m_formViews.value(module.get());
+    const bool formInFront = view && view->isVisible() && view == m_frontView;
+    if (form && !formInFront)
+        showEditor(form.get());
+    else if (auto source = module->source())
+        showEditor(source.get());
+}
+
 void Ide::setCurrentModule(Module* module)
 {
     auto current = module ? module->shared_from_this() : nullptr;
@@ -516,6 +540,15 @@ bool Ide::closeModule(Module* module, bool force)
             }
     }
     emit modulesChanged();
+    return true;
+}
+
+bool Ide::closeAll()
+{
+    // A project closes with its units, so take whatever is still open each time.
+    while (!m_modules.isEmpty())
+        if (!closeModule(m_modules.first().get(), false))
+            return false;
     return true;
 }
 

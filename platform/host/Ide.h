@@ -65,6 +65,8 @@ public:
     // ---- files and modules (IdeError with the user's message on failure)
     std::shared_ptr<Module> openFile(const QString& fileName, bool show = true);
     bool closeModule(Module* module, bool force);
+    // Closes every open module; false when the user cancelled one.
+    bool closeAll();
     // Saves the module's files (under a new name for Save As); false when cancelled.
     bool saveModule(Module* module, const QString& newFileName = {});
     void reloadModule(Module* module);
@@ -81,6 +83,8 @@ public:
     std::shared_ptr<Module> newUnit();
     std::shared_ptr<Module> newProject();
     void showEditor(EditorBase* editor);
+    // Brings the current module's form up when its source was in front last, else its source.
+    void toggleFormUnit();
     void formChanged(FormEditor* form, bool moved);
     void formSelected(FormEditor* form);
     std::shared_ptr<SourceBuffer> topBuffer() const;
@@ -163,6 +167,7 @@ private:
     ProjectManagerForm* m_projectManager = nullptr;
     ToDoWindow* m_toDo = nullptr;
     QMap<Module*, QPointer<FormView>> m_formViews;
+    QPointer<QWidget> m_frontView; // the editor or form view that had the focus last
     QMap<Module*, QPointer<TypeLibEditForm>> m_typeLibForms;
 
     QList<std::shared_ptr<Module>> m_modules;

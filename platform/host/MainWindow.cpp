@@ -178,7 +178,11 @@ MainWindow::MainWindow(Ide& ide)
         palette->addTab(strip, page);
     }
     setCentralWidget(palette);
-    statusBar()->showMessage(QStringLiteral("Ready"));
+    // The status line's own text: a menu entry's hint covers it while the
+    // mouse is over the entry, and it shows again after.
+    m_statusText = new QLabel(QStringLiteral("Ready"), statusBar());
+    m_statusText->setObjectName(QStringLiteral("StatusText"));
+    statusBar()->addWidget(m_statusText, 1);
     updateTitle();
     connect(&ide, &Ide::modulesChanged, this, &MainWindow::updateTitle);
     // Actions update on idle too, so tool buttons follow the state.
@@ -208,8 +212,12 @@ vcl::Action* MainWindow::action(const QString& name, const QString& caption, con
     a->SetHint(hint.remove(QLatin1Char('&')).remove(QStringLiteral("...")));
     a->SetActionList(m_actions);
     a->SetImageIndex(image);
-    if (!shortcut.isEmpty())
+    // The main window's keys work in every window of the IDE (the editor
+    // too) unless a modal dialog is up, as the IDE's.
+    if (!shortcut.isEmpty()) {
         a->setShortcut(shortcut);
+        a->setShortcutContext(Qt::ApplicationShortcut);
+    }
     if (run)
         a->OnExecute = [this, run](QObject*) { reportErrors(run); };
     return a;
@@ -299,11 +307,8 @@ void MainWindow::buildMenus()
          action(QStringLiteral("FileCloseCommand"), QStringLiteral("&Close"), QStringLiteral("File"), -1,
                 [this] { fileClose(); }));
     item(file, QStringLiteral("FileCloseAllItem"),
-         action(QStringLiteral("FileCloseAllCommand"), QStringLiteral("C&lose All"), QStringLiteral("File"), -1, [this] {
-             for (const auto& module : m_ide.modules())
-                 if (!m_ide.closeModule(module.get(), false))
-                     return;
-         }));
+         action(QStringLiteral("FileCloseAllCommand"), QStringLiteral("C&lose All"), QStringLiteral("File"), -1,
+                [this] { m_ide.closeAll(); }));
     separator(file, QStringLiteral("N2"));
     item(file, QStringLiteral("FileExitItem"),
          action(QStringLiteral("FileExitCommand"), QStringLiteral("E&xit"), QStringLiteral("File"), -1, [this] { close(); }));
@@ -358,17 +363,7 @@ void MainWindow::buildMenus()
          }));
     item(view, QStringLiteral("ViewToggleFormItem"),
          action(QStringLiteral("ViewToggleFormCommand"), QStringLiteral("Toggle Form/&Unit"), QStringLiteral("View"),
-                picToggle, [this] {
-                    auto module = m_ide.currentModule();
-                    if (!module)
-                        return;
-                    auto form = module->form();
-                    auto top = m_ide.topBuffer();
-                    if (form && top && top->module() == module.get() && m_ide.editWindow()->isActiveWindow())
-                        m_ide.showEditor(form.get());
-                    else if (auto source = module->source())
-                        m_ide.showEditor(source.get());
-                },
+                picToggle, [this] { m_ide.toggleFormUnit(); },
                 QKeySequence(Qt::Key_F12)));
     separator(view, QStringLiteral("N5"));
     vcl::MenuItem* toolbars = new vcl::MenuItem(this);
@@ -465,7 +460,7 @@ void MainWindow::buildToolBars()
     standard->SetPopupMenu(popup);
 }
 
-void MainWindow::showStatus(const QString& text) { statusBar()->showMessage(text); }
+void MainWindow::showStatus(const QString& text) { m_statusText->setText(text); }
 
 void MainWindow::updateTitle()
 {
@@ -487,9 +482,8 @@ void MainWindow::openProject()
     if (!m_openProjectDialog->Execute(this))
         return;
     // Opening a project replaces what is open.
-    for (const auto& module : m_ide.modules())
-        if (!m_ide.closeModule(module.get(), false))
-            return;
+    if (!m_ide.closeAll())
+        return;
     m_ide.openFile(m_openProjectDialog->FileName);
 }
 
@@ -585,11 +579,9 @@ void MainWindow::savePlacement() { host::savePlacement(this, m_ide.profile()); }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    for (const auto& module : m_ide.modules()) {
-        if (!m_ide.closeModule(module.get(), false)) {
-            event->ignore();
-            return;
-        }
+    if (!m_ide.closeAll()) {
+        event->ignore();
+        return;
     }
     savePlacement();
     for (QWidget* window : {static_cast<QWidget*>(m_ide.editWindow()), static_cast<QWidget*>(m_ide.projectManager())})

@@ -3,6 +3,8 @@
 // its image list, the tool bars and a status line.
 #include <QMainWindow>
 
+class QLabel;
+
 namespace vcl {
 class Action;
 class ActionList;
@@ -59,6 +61,7 @@ private:
     vcl::ImageList* m_images;
     vcl::OpenDialog* m_openDialog;
     vcl::OpenDialog* m_openProjectDialog;
+    QLabel* m_statusText;
 };
 
 } // namespace host

@@ -34,6 +34,7 @@
 #include <QTabBar>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <QtTest/qtestkeyboard.h>
 #include <cstdio>
 #include <deque>
 
@@ -171,8 +172,12 @@ void raisePromptFailures()
 
 // ---------------------------------------------------------------- components
 
+void typeInto(QWidget* control, const QString& keys);
+
 QString textOf(QObject* object)
 {
+    if (auto* item = qobject_cast<vcl::MenuItem*>(object))
+        return item->Caption();
     if (auto* bar = qobject_cast<vcl::StatusBar*>(object)) {
         if (bar->SimplePanel())
             return bar->SimpleText();
@@ -365,6 +370,14 @@ private:
     }
 
 public:
+    // Types keys into the control (or window) as the keyboard would.
+    Q_INVOKABLE void type(const QString& keys)
+    {
+        if (auto* widget = qobject_cast<QWidget*>(m_target.data()))
+            typeInto(widget, keys);
+        else
+            g_script.engine->throwError(QStringLiteral("keys go to a control or window: ") + name());
+    }
     Q_INVOKABLE void setText(const QString& text)
     {
         if (auto* edit = qobject_cast<QLineEdit*>(m_target.data()))
@@ -489,6 +502,44 @@ QList<QKeyCombination> parseKeys(const QString& keys, QStringList& texts)
     return result;
 }
 
+// A key press as the keyboard makes it: through the window system's path,
+// so the shortcut map, the application's filters, the key bindings and the
+// focused control see it in that order. The first key goes to the control's
+// window, made active with the control focused; each later one goes to the
+// window that has the focus then, as after a key that opened a window.
+void typeInto(QWidget* control, const QString& keys)
+{
+    QPointer<QWidget> window = control->window();
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (control != window)
+        control->setFocus(Qt::OtherFocusReason);
+    for (int i = 0; i < 20 && QApplication::activeWindow() != window; ++i)
+        QCoreApplication::processEvents();
+    if (QApplication::activeWindow() != window || !window->windowHandle()) {
+        g_script.engine->throwError(QStringLiteral("the window of %1 cannot be made active").arg(control->objectName()));
+        return;
+    }
+    QStringList texts;
+    const QList<QKeyCombination> combinations = parseKeys(keys, texts);
+    for (qsizetype i = 0; i < combinations.size(); ++i) {
+        QPointer<QWindow> target = QGuiApplication::focusWindow();
+        if (!target && window)
+            target = window->windowHandle();
+        if (!target)
+            break;
+        const QKeyCombination key = combinations[i];
+        qt_handleKeyEvent(target, QEvent::KeyPress, key.key(), key.keyboardModifiers(), texts[i]);
+        if (target)
+            qt_handleKeyEvent(target, QEvent::KeyRelease, key.key(), key.keyboardModifiers(), texts[i]);
+        QCoreApplication::processEvents();
+        if (g_script.prompts && g_script.prompts->failures.size() > g_script.reported)
+            break;
+    }
+    raisePromptFailures();
+}
+
 class EditorRef : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString fileName READ fileName)
@@ -518,19 +569,7 @@ public:
     Q_INVOKABLE void type(const QString& keys)
     {
         m_ide.showEditor(m_buffer.get());
-        EditControl* control = m_ide.editWindow()->control();
-        QStringList texts;
-        const QList<QKeyCombination> combinations = parseKeys(keys, texts);
-        for (qsizetype i = 0; i < combinations.size(); ++i) {
-            const QKeyCombination combination = combinations[i];
-            if (runShortcut(QKeySequence(combination)))
-                continue;
-            QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers(), texts[i]);
-            QCoreApplication::sendEvent(control, &press);
-            QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers(), texts[i]);
-            QCoreApplication::sendEvent(control, &release);
-        }
-        raisePromptFailures();
+        typeInto(m_ide.editWindow()->control(), keys);
     }
     Q_INVOKABLE void select(int from, int to)
     {
@@ -549,24 +588,6 @@ public:
     }
 
 private:
-    bool runShortcut(const QKeySequence& sequence)
-    {
-        for (vcl::Action* action : m_ide.mainWindow()->actionList()->Actions())
-            if (action->shortcut() == sequence) {
-                action->Update();
-                if (action->isEnabled())
-                    action->trigger();
-                return true;
-            }
-        for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())})
-            for (QShortcut* shortcut : window->findChildren<QShortcut*>())
-                if (shortcut->key() == sequence && shortcut->isEnabled()) {
-                    emit shortcut->activated();
-                    return true;
-                }
-        return false;
-    }
-
     Ide& m_ide;
     std::shared_ptr<SourceBuffer> m_buffer;
 };
@@ -577,6 +598,7 @@ class IdeRef : public QObject {
     Q_PROPERTY(QString currentFile READ currentFile)
     Q_PROPERTY(QString activeProject READ activeProject)
     Q_PROPERTY(QString product READ product)
+    Q_PROPERTY(QString activeWindow READ activeWindow)
 public:
     IdeRef(Ide& ide, QJSEngine& engine, ScriptPrompts& prompts) : m_ide(ide), m_engine(engine), m_prompts(prompts) {}
 
@@ -591,6 +613,8 @@ public:
         return project ? project->GetFileName() : QString();
     }
     QString product() const { return m_ide.profile().productIdentifier; }
+    // The name of the window the keyboard goes to, empty when none is active.
+    QString activeWindow() const { return QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString(); }
 
     Q_INVOKABLE bool open(const QString& fileName)
     {
@@ -598,12 +622,7 @@ public:
     }
     Q_INVOKABLE bool openProject(const QString& fileName)
     {
-        return guard([&] {
-            for (const auto& module : m_ide.modules())
-                if (!m_ide.closeModule(module.get(), false))
-                    return false;
-            return m_ide.openFile(fileName) != nullptr;
-        });
+        return guard([&] { return m_ide.closeAll() && m_ide.openFile(fileName) != nullptr; });
     }
     Q_INVOKABLE bool close(const QString& fileName)
     {

@@ -61,13 +61,14 @@ int main(int argc, char** argv)
     else if (qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb"); // window placement and raising need X11
 
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("qvn-ide"));
-    QApplication::setQuitOnLastWindowClosed(false);
-
+    // The command line is read before the application starts, so usage and
+    // argument errors need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A Delphi 5 / C++Builder 5 IDE for Quorvane"));
-    parser.addHelpOption();
+    const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("delphi (default) or cbuilder"),
                                            QStringLiteral("name"), QStringLiteral("delphi"));
     const QCommandLineOption addinOption(QStringLiteral("addin"), QStringLiteral("Load this add-in library"), QStringLiteral("path"));
@@ -80,7 +81,24 @@ int main(int argc, char** argv)
                                         QStringLiteral("file:index"));
     parser.addOptions({profileOption, addinOption, scriptOption, headlessOption, failOption});
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files or projects to open"));
-    parser.process(app);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "qvn-ide: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
+        // Without an application the usage line cannot name the program itself.
+        std::fputs(qPrintable(parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("qvn-ide"))), stdout);
+        return 0;
+    }
+    if (!headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("qvn-ide: no display (DISPLAY is not set); --headless runs a script without one\n", stderr);
+        return 2;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("qvn-ide"));
+    QApplication::setQuitOnLastWindowClosed(false);
 
     const host::Profile profile = host::Profile::named(parser.value(profileOption));
     if (profile.name.isEmpty()) {

@@ -18,6 +18,12 @@ QWidget* widgetOwner(QObject* owner, QObject* child)
     return nullptr;
 }
 
+// The form that owns an action list is where its actions' shortcuts work.
+QWidget* formOf(const ActionList* list)
+{
+    return list && list->parent() && list->parent()->isWidgetType() ? static_cast<QWidget*>(list->parent()) : nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- Action
@@ -51,11 +57,15 @@ void Action::SetActionList(ActionList* list)
         return;
     if (m_list) {
         m_list->m_actions.removeAll(this);
+        if (QWidget* form = formOf(m_list))
+            form->removeAction(this);
         emit m_list->actionsChanged();
     }
     m_list = list;
     if (m_list) {
         m_list->m_actions.append(this);
+        if (QWidget* form = formOf(m_list))
+            form->addAction(this);
         emit m_list->actionsChanged();
     }
     refreshIcon();
@@ -125,10 +135,19 @@ MenuItem::MenuItem(QObject* owner) : QAction(owner)
     connect(this, &QAction::triggered, this, [this] { Click(); });
 }
 
+// A separator has no text: styles would draw it on the line.
 void MenuItem::SetCaption(const QString& caption)
 {
-    setSeparator(caption == QLatin1String("-"));
-    setText(caption);
+    const bool separator = caption == QLatin1String("-");
+    setSeparator(separator);
+    setText(separator ? QString() : caption);
+}
+
+QString MenuItem::Caption() const
+{
+    if (isSeparator())
+        return QStringLiteral("-");
+    return text().section(QLatin1Char('\t'), 0, 0);
 }
 
 void MenuItem::SetAction(Action* action)
@@ -146,13 +165,16 @@ void MenuItem::followAction()
 {
     if (!m_action)
         return;
-    setText(m_action->text());
+    // The item shows its action's shortcut; the key itself is the action's
+    // (an item holding it too would make the key ambiguous).
+    const QKeySequence key = m_action->shortcut();
+    setText(key.isEmpty() ? m_action->text()
+                          : m_action->text() + QLatin1Char('\t') + key.toString(QKeySequence::NativeText));
     setEnabled(m_action->isEnabled());
     setCheckable(m_action->isCheckable());
     setChecked(m_action->isChecked());
     setVisible(m_action->isVisible());
     setIcon(m_action->icon());
-    setShortcut(m_action->shortcut());
     setStatusTip(m_action->statusTip());
 }
 

@@ -2,7 +2,8 @@
 // Actions, action lists, menu items and popup menus. A menu item is a QAction
 // with a name and an "&" caption ("-" makes a separator); it may be linked to
 // an action (caption, enabled, checked, visible, shortcut and picture follow
-// the action) and may hold sub-items. Clicking an item runs its OnClick when
+// the action; the shortcut is shown, the key press runs the action) and may
+// hold sub-items. An action's shortcut works in the form that owns its list. Clicking an item runs its OnClick when
 // assigned, else its action. Opening a menu first updates the actions of its
 // items, then runs the parent item's OnClick (or the popup's OnPopup).
 #include "Event.h"
@@ -75,7 +76,7 @@ class MenuItem : public QAction {
 public:
     explicit MenuItem(QObject* owner = nullptr);
 
-    QString Caption() const { return text(); }
+    QString Caption() const; // without the shortcut shown after it
     void SetCaption(const QString& caption); // "-": a separator
 
     Action* GetAction() const { return m_action; }

@@ -16,7 +16,10 @@
 #include <QBuffer>
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace host;
@@ -174,6 +177,38 @@ TEST_F(HostFixture, IncrementalSearchUsesTheSimplePanel)
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window->control(), &escape);
     EXPECT_FALSE(window->statusBar()->SimplePanel());
+}
+
+TEST_F(HostFixture, StatusLineShowsReadyAgainAfterTheMouseLeftTheMenu)
+{
+    MainWindow* window = m_ide->mainWindow();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    // What the user reads: a hint while there is one, else the status line's text.
+    auto shown = [window] {
+        const QString hint = window->statusBar()->currentMessage();
+        if (!hint.isEmpty())
+            return hint;
+        auto* text = window->statusBar()->findChild<QLabel*>();
+        return text && text->isVisible() ? text->text() : QString();
+    };
+    EXPECT_EQ(shown(), QStringLiteral("Ready"));
+
+    QMenuBar* bar = window->menuBar();
+    auto* file = qobject_cast<vcl::MenuItem*>(bar->actions().first());
+    ASSERT_TRUE(file);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file).center());
+    QMenu* menu = file->SubMenu();
+    ASSERT_TRUE(menu->isVisible());
+    QAction* save = window->findChild<vcl::MenuItem*>(QStringLiteral("FileSaveItem"));
+    QTest::mouseMove(menu, menu->actionGeometry(save).center());
+    EXPECT_EQ(shown(), QStringLiteral("Save"));
+    QTest::mouseMove(menu, menu->actionGeometry(save).center() + QPoint(0, menu->actionGeometry(save).height() * 2));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTest::keyClick(bar, Qt::Key_Escape);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(shown(), QStringLiteral("Ready"));
 }
 
 TEST_F(HostFixture, FormNotificationsAndLockControls)

@@ -197,3 +197,71 @@ TEST_F(Script, ModalFormsAreAnsweredByTheScript)
     ASSERT_TRUE(size);
     EXPECT_EQ(size->number, 14u);
 }
+
+TEST_F(Script, ShortcutsWorkAsTheUserPressesThemInTheMainWindowAndTheEditor)
+{
+    const IdeRun r = run(R"(
+        function check(what, ok) { if (!ok) throw new Error(what); }
+        ide.open("DIR/Project1.dpr");
+        ide.open("DIR/Unit1.pas");
+        var editor = ide.activeEditor();
+        editor.type("a");
+        ide.find("AppBuilder").type("{Ctrl+S}");
+        check("Ctrl+S in the main window saves", ide.fileText("DIR/Unit1.pas").indexOf("a") === 0);
+        ide.answer("^Open$", "DIR/Unit2.pas");
+        ide.find("AppBuilder").type("{Ctrl+O}");
+        check("Ctrl+O in the main window opens: " + ide.modules(), ide.modules().indexOf("DIR/Unit2.pas") >= 0);
+
+        editor = ide.activeEditor();
+        check("Unit2 in front: " + editor.fileName, editor.fileName === "DIR/Unit2.pas");
+        editor.type("b{Ctrl+S}");
+        check("Ctrl+S in the editor saves", ide.fileText("DIR/Unit2.pas").indexOf("b") === 0);
+        check("the editor had the keys: " + ide.activeWindow, ide.activeWindow === "EditWindow_0");
+        ide.answer("^Text to find:$", "implementation");
+        editor.setCursor(0);
+        editor.type("{Ctrl+F}");
+        check("Ctrl+F in the editor finds: " + editor.selection, editor.selection === "implementation");
+        check("Ctrl+F asked once: " + ide.prompts, ide.prompts.join() === "Open,Text to find:");
+
+        ide.open("DIR/Unit1.pas");
+        ide.activeEditor().type("{F12}");
+        check("F12 in the editor shows the form: " + ide.activeWindow, ide.activeWindow === "FormDesigner_Form1");
+        ide.find("FormDesigner_Form1").type("{F12}");
+        check("F12 in the form shows the unit: " + ide.activeWindow, ide.activeWindow === "EditWindow_0");
+    )");
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+}
+
+TEST_F(Script, TheMainMenuChosenWithTheKeyboard)
+{
+    // Toggle Form/Unit from the menu alternates; Exit closes the IDE on the first choice.
+    const IdeRun r = run(R"(
+        function check(what, ok) { if (!ok) throw new Error(what); }
+        ide.open("DIR/Project1.dpr");
+        ide.open("DIR/Unit1.pas");
+        ide.find("AppBuilder").type("{Alt+V}u");
+        check("the form comes up: " + ide.activeWindow, ide.activeWindow === "FormDesigner_Form1");
+        ide.find("AppBuilder").type("{Alt+V}u");
+        check("the unit comes back: " + ide.activeWindow, ide.activeWindow === "EditWindow_0");
+        ide.find("AppBuilder").type("{Alt+F}x");
+        check("one Exit closes everything: " + ide.modules(), ide.modules().length === 0);
+        check("and the main window", !ide.find("AppBuilder").visible);
+    )");
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+}
+
+TEST_F(Script, UsageNeedsNoDisplay)
+{
+    QProcess ide;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    ide.setProcessEnvironment(environment);
+    ide.start(QStringLiteral(QVN_IDE), {QStringLiteral("--help")});
+    ASSERT_TRUE(ide.waitForFinished(60000));
+    EXPECT_EQ(ide.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(ide.exitCode(), 0);
+    const QString usage = QString::fromLocal8Bit(ide.readAllStandardOutput());
+    EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: qvn-ide [options] files"))) << usage.toStdString();
+    EXPECT_TRUE(usage.contains(QStringLiteral("--script <file>")));
+}

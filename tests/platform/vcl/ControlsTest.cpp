@@ -22,6 +22,11 @@
 #include <QPlainTextEdit>
 #include <QDir>
 #include <QPushButton>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QStyleOptionMenuItem>
+#include <QTest>
+#include <QToolBar>
 
 using namespace vcl;
 
@@ -137,6 +142,62 @@ TEST_F(Controls, MenuItemsFollowTheirActionAndClickRunsOnClickFirst)
     auto* separator = new MenuItem(&owner);
     separator->SetCaption(QStringLiteral("-"));
     EXPECT_TRUE(separator->isSeparator());
+}
+
+namespace {
+
+// What a menu asks its style to draw for an entry.
+QStyleOptionMenuItem drawnEntry(QMenu* menu, QAction* entry)
+{
+    struct Access : QMenu {
+        static void of(QMenu* m, QStyleOptionMenuItem* option, QAction* action) { (m->*(&Access::initStyleOption))(option, action); }
+    };
+    QStyleOptionMenuItem option;
+    Access::of(menu, &option, entry);
+    return option;
+}
+
+} // namespace
+
+TEST_F(Controls, ActionOnAButtonAndInTheMenuRunsOnceForItsKeyAndSeparatorsDrawNoText)
+{
+    QMainWindow window;
+    ActionList list(&window);
+    auto* save = new Action(&window);
+    save->setText(QStringLiteral("&Save"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->SetActionList(&list);
+    int saved = 0;
+    save->OnExecute = [&](QObject*) { ++saved; };
+    QToolBar* bar = window.addToolBar(QStringLiteral("Standard"));
+    auto* button = new ToolButton(bar);
+    button->SetAction(save);
+    bar->addWidget(button);
+    auto* file = new MenuItem(&window);
+    file->SetCaption(QStringLiteral("&File"));
+    auto* item = new MenuItem(&window);
+    item->SetAction(save);
+    file->Add(item);
+    auto* line = new MenuItem(&window);
+    line->SetCaption(QStringLiteral("-"));
+    file->Add(line);
+    window.menuBar()->addAction(file);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved, 1) << "the key of an action both on a button and in the menu";
+    bar->hide();
+    QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(saved, 2) << "the key works with the tool bar hidden";
+
+    EXPECT_EQ(drawnEntry(file->SubMenu(), item).text, QStringLiteral("&Save\tCtrl+S"));
+    EXPECT_EQ(item->Caption(), QStringLiteral("&Save"));
+    const QStyleOptionMenuItem separator = drawnEntry(file->SubMenu(), line);
+    EXPECT_EQ(separator.menuItemType, QStyleOptionMenuItem::Separator);
+    EXPECT_EQ(separator.text, QString()) << "a style draws a separator's text on the line";
+    EXPECT_EQ(line->Caption(), QStringLiteral("-"));
 }
 
 TEST_F(Controls, ExceptionsInHandlersGoToTheApplication)
