@@ -203,9 +203,9 @@ EditWindow::EditWindow(Ide& ide)
         auto buffer = topBuffer();
         if (!buffer || !buffer->module())
             return;
-        // A project's source page just closes; a unit's page closes the unit.
+        // A project's or type library's source page just closes; a unit's page closes the unit.
         const Module::Kind kind = buffer->module()->kind();
-        if (kind == Module::Kind::Project || kind == Module::Kind::Group)
+        if (kind == Module::Kind::Project || kind == Module::Kind::Group || kind == Module::Kind::TypeLib)
             closeBuffer(buffer.get());
         else
             m_ide.closeModule(buffer->module(), false);

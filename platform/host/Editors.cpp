@@ -2,6 +2,7 @@
 
 #include "FormStreams.h"
 #include "Ide.h"
+#include "LineBreaks.h"
 #include "Modules.h"
 
 #include <QIODevice>
@@ -55,18 +56,13 @@ private:
 
 class BufferWriter : public IOTAEditWriter {
 public:
-    explicit BufferWriter(std::shared_ptr<SourceBuffer> buffer) : m_buffer(std::move(buffer)), m_original(m_buffer->crlfText()) {}
+    explicit BufferWriter(std::shared_ptr<SourceBuffer> buffer) : m_buffer(std::move(buffer)), m_original(m_buffer->text()) {}
     ~BufferWriter() override
     {
-        // Offsets are CR LF offsets of the original text; the document has LF.
+        // Offsets are offsets in the original text; the document has LF breaks.
         QList<SourceBuffer::Edit> edits;
-        for (const Pending& p : m_pending) {
-            const int from = docOf(p.from);
-            const int to = docOf(p.to);
-            QString text = p.text;
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-            edits.append({from, to, text});
-        }
+        for (const Pending& p : m_pending)
+            edits.append({lfPositionOf(m_original, p.from), lfPositionOf(m_original, p.to), withLfBreaks(p.text)});
         m_buffer->applyEdits(edits);
     }
     void CopyTo(int Pos) override { m_pos = std::clamp(std::max(Pos, m_pos), 0, static_cast<int>(m_original.size())); }
@@ -90,10 +86,6 @@ private:
         int to;
         QString text;
     };
-    int docOf(int offset) const
-    {
-        return offset - static_cast<int>(QStringView(m_original).left(offset).count(QLatin1String("\r\n")));
-    }
 
     std::shared_ptr<SourceBuffer> m_buffer;
     QString m_original;
@@ -112,7 +104,7 @@ public:
     // Tabs are not expanded in our editor: a column is the character index + 1.
     TOTACharPos EditPosToCharPos(const TOTAEditPos& Pos) override { return {std::max(Pos.Col - 1, 0), Pos.Line}; }
     TOTAEditPos CharPosToEditPos(const TOTACharPos& Pos) override { return {Pos.CharIndex + 1, Pos.Line}; }
-    int CharPosToPos(const TOTACharPos& Pos) override { return m_buffer->crlfOffset(Pos); }
+    int CharPosToPos(const TOTACharPos& Pos) override { return m_buffer->offsetOf(Pos); }
     TOTACharPos PosToCharPos(int Pos) override { return m_buffer->charPosOfOffset(Pos); }
     int GetTopRow() override
     {
@@ -134,15 +126,23 @@ private:
 
 // ---------------------------------------------------------------- SourceBuffer
 
-SourceBuffer::SourceBuffer(Module* module, const QString& fileName, const QString& text)
-    : EditorBase(module, fileName), m_document(std::make_unique<QTextDocument>())
+SourceBuffer::SourceBuffer(Module* module, const QString& fileName, const QString& text, const QString& newLineBreak)
+    : EditorBase(module, fileName), m_document(std::make_unique<QTextDocument>()), m_lineBreak(newLineBreak)
 {
     m_document->setDocumentLayout(new QPlainTextDocumentLayout(m_document.get()));
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    m_document->setPlainText(plain);
+    m_document->setPlainText(withLfBreaks(text));
     m_document->setModified(false);
+    takeLineBreaksOf(text);
     m_view = std::make_shared<BufferView>(this);
+}
+
+void SourceBuffer::takeLineBreaksOf(const QString& fileText)
+{
+    m_lineBreak = lineBreakOf(fileText, m_lineBreak);
+    const QString lines = withLfBreaks(fileText);
+    const bool mixed = withLineBreaks(lines, m_lineBreak) != fileText;
+    m_mixedFileText = mixed ? fileText : QString();
+    m_mixedFileLines = mixed ? lines : QString();
 }
 
 SourceBuffer::~SourceBuffer() = default;
@@ -177,19 +177,25 @@ void SourceBuffer::readSelection()
     }
 }
 
-QString SourceBuffer::crlfText() const
+QString SourceBuffer::plainText() const
 {
-    QString text = m_document->toPlainText();
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    // Not toPlainText(): it turns no-break spaces into spaces.
+    QString text = m_document->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator)
+            c = QLatin1Char('\n');
     return text;
 }
 
-void SourceBuffer::setText(const QString& text)
+QString SourceBuffer::text() const
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    applyEdits({{0, m_document->characterCount() - 1, plain}});
+    const QString lines = plainText();
+    if (!m_mixedFileText.isNull() && lines == m_mixedFileLines)
+        return m_mixedFileText;
+    return withLineBreaks(lines, m_lineBreak);
 }
+
+void SourceBuffer::setText(const QString& text) { applyEdits({{0, m_document->characterCount() - 1, withLfBreaks(text)}}); }
 
 std::shared_ptr<IOTAEditView> SourceBuffer::GetEditView(int Index)
 {
@@ -198,7 +204,7 @@ std::shared_ptr<IOTAEditView> SourceBuffer::GetEditView(int Index)
 
 std::shared_ptr<IOTAEditView> SourceBuffer::GetTopView() { return m_inEditor ? m_view : nullptr; }
 
-std::unique_ptr<IOTAEditReader> SourceBuffer::CreateReader() { return std::make_unique<BufferReader>(crlfText()); }
+std::unique_ptr<IOTAEditReader> SourceBuffer::CreateReader() { return std::make_unique<BufferReader>(text()); }
 
 std::unique_ptr<IOTAEditWriter> SourceBuffer::CreateUndoableWriter()
 {
@@ -261,19 +267,9 @@ TOTACharPos SourceBuffer::charPosOf(int position) const
     return {position - block.position(), block.blockNumber() + 1};
 }
 
-int SourceBuffer::crlfOffset(const TOTACharPos& pos) const
-{
-    const int doc = docPosition(pos);
-    return doc + m_document->findBlock(doc).blockNumber(); // one more character per line break before it
-}
+int SourceBuffer::offsetOf(const TOTACharPos& pos) const { return offsetOfLfPosition(text(), docPosition(pos)); }
 
-TOTACharPos SourceBuffer::charPosOfOffset(int offset) const
-{
-    const QString text = crlfText();
-    offset = std::clamp(offset, 0, static_cast<int>(text.size()));
-    const int breaks = static_cast<int>(QStringView(text).left(offset).count(QLatin1String("\r\n")));
-    return charPosOf(offset - breaks);
-}
+TOTACharPos SourceBuffer::charPosOfOffset(int offset) const { return charPosOf(lfPositionOf(text(), offset)); }
 
 int SourceBuffer::cursorPosition() const { return m_control ? m_control->textCursor().position() : m_cursor; }
 
@@ -359,15 +355,18 @@ const QRegularExpression& header()
 } // namespace
 
 FormEditor::FormEditor(Module* module, const QString& fileName, const QString& text, bool binaryOnDisk)
-    : EditorBase(module, fileName), m_text(text), m_binaryOnDisk(binaryOnDisk)
+    : EditorBase(module, fileName), m_text(withLfBreaks(text)), m_lineBreak(lineBreakOf(text, QStringLiteral("\r\n"))),
+      m_binaryOnDisk(binaryOnDisk)
 {
-    m_text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
 }
+
+QString FormEditor::fileText() const { return withLineBreaks(m_text, m_lineBreak); }
+
+void FormEditor::takeLineBreaksOf(const QString& fileText) { m_lineBreak = lineBreakOf(fileText, m_lineBreak); }
 
 void FormEditor::setText(const QString& text)
 {
-    QString plain = text;
-    plain.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const QString plain = withLfBreaks(text);
     if (plain == m_text)
         return;
     m_text = plain;
@@ -397,9 +396,7 @@ std::shared_ptr<IOTAComponent> FormEditor::GetRootComponent() { return std::make
 
 void FormEditor::WriteFormResource(QIODevice& Stream)
 {
-    QString text = m_text;
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    Stream.write(vcl::ObjectTextToResource(text));
+    Stream.write(vcl::ObjectTextToResource(withLineBreaks(m_text, QStringLiteral("\r\n"))));
 }
 
 } // namespace host

@@ -1,7 +1,8 @@
 #pragma once
 // The editors of a module's files: source buffers over text documents and
 // the form editor of a .dfm file. Buffer text seen through the Open Tools API
-// has CR LF line breaks, as the IDE's buffers have; offsets count its characters.
+// has the file's own line breaks, so an unedited buffer is the file's text;
+// offsets count its characters.
 #include "ToolsAPI.h"
 
 #include <QPointer>
@@ -33,7 +34,8 @@ protected:
 
 class SourceBuffer : public EditorBase, public IOTAEditBuffer, public std::enable_shared_from_this<SourceBuffer> {
 public:
-    SourceBuffer(Module* module, const QString& fileName, const QString& text);
+    // A new file's text (one without line breaks) gets newLineBreak.
+    SourceBuffer(Module* module, const QString& fileName, const QString& text, const QString& newLineBreak);
     ~SourceBuffer() override;
 
     QTextDocument* document() const { return m_document.get(); }
@@ -43,10 +45,13 @@ public:
     bool isOpenInEditor() const { return m_inEditor; }
     void setOpenInEditor(bool open) { m_inEditor = open; }
 
-    // Text with CR LF line breaks, and back.
-    QString crlfText() const;
-    void setText(const QString& text); // replaces everything, undoable
-    QString plainText() const { return m_document->toPlainText(); }
+    // The text as the file holds it: lines joined by the file's line break; while
+    // the lines are those read, a file with mixed breaks keeps them.
+    QString text() const;
+    void setText(const QString& text); // replaces everything, undoable; any line breaks
+    QString plainText() const;         // LF line breaks
+    // The file holds this text (read again): the buffer takes its line breaks.
+    void takeLineBreaksOf(const QString& fileText);
 
     // IOTAEditor
     bool GetModified() override { return m_document->isModified(); }
@@ -71,10 +76,10 @@ public:
     std::shared_ptr<IOTAEditView> GetTopView() override;
 
     // Positions: character positions (line 1-based, index 0-based) to and
-    // from document positions and CR LF offsets.
+    // from document positions and offsets in the buffer's text.
     int docPosition(const TOTACharPos& pos) const;
     TOTACharPos charPosOf(int docPosition) const;
-    int crlfOffset(const TOTACharPos& pos) const;
+    int offsetOf(const TOTACharPos& pos) const;
     TOTACharPos charPosOfOffset(int offset) const;
 
     // The cursor (a document position), kept while the buffer is not shown.
@@ -98,6 +103,9 @@ private:
     std::unique_ptr<QTextDocument> m_document;
     QPointer<QPlainTextEdit> m_control;
     QMetaObject::Connection m_selectionWatch;
+    QString m_lineBreak;
+    QString m_mixedFileText; // the file's text when its line breaks differ, else null
+    QString m_mixedFileLines; // the same with LF breaks
     bool m_inEditor = false;
     bool m_readOnly = false;
     int m_cursor = 0;
@@ -114,9 +122,12 @@ class FormEditor : public EditorBase, public IOTAFormEditor, public INTAFormEdit
 public:
     FormEditor(Module* module, const QString& fileName, const QString& text, bool binaryOnDisk);
 
-    QString text() const { return m_text; }
+    QString text() const { return m_text; } // LF line breaks
+    // The text with the file's line breaks.
+    QString fileText() const;
     // Changes the text (a designer change); false when it is no form text.
     void setText(const QString& text);
+    void takeLineBreaksOf(const QString& fileText); // the file read again
     bool binaryOnDisk() const { return m_binaryOnDisk; }
     void markSaved() { m_modified = false; }
 
@@ -132,6 +143,7 @@ public:
 
 private:
     QString m_text;
+    QString m_lineBreak;
     bool m_binaryOnDisk;
     bool m_modified = false;
 };

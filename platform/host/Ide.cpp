@@ -4,8 +4,10 @@
 #include "Application.h"
 #include "ComCtrls.h"
 #include "EditWindow.h"
+#include "Files.h"
 #include "FormStreams.h"
 #include "ImageList.h"
+#include "LineBreaks.h"
 #include "MainWindow.h"
 #include "Menus.h"
 #include "Prompts.h"
@@ -263,13 +265,20 @@ std::shared_ptr<Module> Ide::moduleOfFile(const QString& fileName) const
     return nullptr;
 }
 
+std::shared_ptr<SourceBuffer> Ide::fileBuffer(Module* module, const QString& fileName, const QString& text) const
+{
+    auto buffer = std::make_shared<SourceBuffer>(module, fileName, text, m_profile.lineBreak);
+    buffer->SetIsReadOnly(win::isReadOnly(fileName));
+    return buffer;
+}
+
 void Ide::addUnitEditors(Module* module, const QString& unitFile)
 {
-    module->addEditor(std::make_shared<SourceBuffer>(module, unitFile, readText(unitFile)));
+    module->addEditor(fileBuffer(module, unitFile, readText(unitFile)));
     if (!m_profile.delphi || extensionOf(unitFile) == QLatin1String("cpp")) {
         const QString header = withExtension(unitFile, QStringLiteral(".h"));
         if (QFile::exists(header))
-            module->addEditor(std::make_shared<SourceBuffer>(module, header, readText(header)));
+            module->addEditor(fileBuffer(module, header, readText(header)));
     }
     const QString formFile = withExtension(unitFile, QStringLiteral(".dfm"));
     if (QFile::exists(formFile)) {
@@ -294,14 +303,14 @@ std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
     if (ext == QLatin1String("dpr") || ext == QLatin1String("bpr")) {
         auto project = std::make_shared<ProjectModule>(fileName);
         if (ext == QLatin1String("dpr")) {
-            project->addEditor(std::make_shared<SourceBuffer>(project.get(), fileName, readText(fileName)));
+            project->addEditor(fileBuffer(project.get(), fileName, readText(fileName)));
         } else {
             const QString bpr = readText(fileName);
             const QString own = parseBuilderProject(bpr).value(0);
             const QString source = own.isEmpty() ? withExtension(fileName, QStringLiteral(".cpp"))
                                                  : QFileInfo(fileName).absoluteDir().absoluteFilePath(own);
             if (QFile::exists(source))
-                project->addEditor(std::make_shared<SourceBuffer>(project.get(), source, readText(source)));
+                project->addEditor(fileBuffer(project.get(), source, readText(source)));
             project->setProjectText(bpr);
         }
         project->readUnits();
@@ -310,7 +319,7 @@ std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
     if (ext == QLatin1String("bpg")) {
         auto group = std::make_shared<GroupModule>(fileName);
         const QString text = readText(fileName);
-        group->addEditor(std::make_shared<SourceBuffer>(group.get(), fileName, text));
+        group->addEditor(fileBuffer(group.get(), fileName, text));
         for (const QString& project : parseProjectGroup(text))
             group->projectFiles.append(QDir::cleanPath(QFileInfo(fileName).absoluteDir().absoluteFilePath(project)));
         return group;
@@ -319,7 +328,7 @@ std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
         auto typeLib = std::make_shared<TypeLibModule>(fileName);
         const QString source = withExtension(fileName, QStringLiteral("_TLB") + m_profile.unitExtension);
         if (QFile::exists(source))
-            typeLib->addEditor(std::make_shared<SourceBuffer>(typeLib.get(), source, readText(source)));
+            typeLib->addEditor(fileBuffer(typeLib.get(), source, readText(source)));
         return typeLib;
     }
     if (ext == QLatin1String("pas") || ext == QLatin1String("cpp")) {
@@ -328,7 +337,7 @@ std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
         return unit;
     }
     auto plain = std::make_shared<Module>(Module::Kind::Plain, fileName);
-    plain->addEditor(std::make_shared<SourceBuffer>(plain.get(), fileName, readText(fileName)));
+    plain->addEditor(fileBuffer(plain.get(), fileName, readText(fileName)));
     return plain;
 }
 
@@ -558,22 +567,21 @@ bool Ide::writeModuleFiles(Module* module)
         if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
             if (!buffer->GetModified() && QFile::exists(buffer->GetFileName()))
                 continue;
-            writeText(buffer->GetFileName(), buffer->crlfText());
+            writeText(buffer->GetFileName(), buffer->text());
             buffer->SetModified(false);
         } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
             if (!form->GetModified() && QFile::exists(form->GetFileName()))
                 continue;
-            QString text = form->text();
-            text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
             if (form->binaryOnDisk()) {
                 QFile file(form->GetFileName());
                 if (!(file.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) &&
                     file.exists())
                     throw IdeError(QStringLiteral("Cannot create file \"%1\". Access is denied").arg(form->GetFileName()));
-                if (!file.open(QIODevice::WriteOnly) || file.write(vcl::ObjectTextToResource(text)) < 0)
+                const QByteArray resource = vcl::ObjectTextToResource(withLineBreaks(form->text(), QStringLiteral("\r\n")));
+                if (!file.open(QIODevice::WriteOnly) || file.write(resource) < 0)
                     throw IdeError(QStringLiteral("Cannot create file \"%1\". %2").arg(form->GetFileName(), file.errorString()));
             } else {
-                writeText(form->GetFileName(), text);
+                writeText(form->GetFileName(), form->fileText());
             }
             form->markSaved();
         }
@@ -603,7 +611,7 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
         project->setProjectText(renameDelphiProject(project->projectText(), newName));
     } else if (auto source = module->source(); source && extensionOf(source->GetFileName()) == QLatin1String("pas")) {
         // A Pascal unit's name is its file's name.
-        const QString text = source->crlfText();
+        const QString text = source->text();
         static const QRegularExpression header(QStringLiteral("^(\\s*unit\\s+)[A-Za-z_][A-Za-z0-9_]*"),
                                                QRegularExpression::CaseInsensitiveOption);
         const QRegularExpressionMatch m = header.match(text);
@@ -623,26 +631,32 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
     return true;
 }
 
-void Ide::reloadModule(Module* module)
+void Ide::reloadModule(Module* module, const QString& fileName)
 {
-    if (module->kind() == Module::Kind::TypeLib)
+    // A type library itself is closed and reopened, never reloaded in place;
+    // its _TLB source is a text like any other.
+    if (module->kind() == Module::Kind::TypeLib && sameFile(fileName, module->GetFileName()))
         throw IdeError(QStringLiteral("A type library cannot be reloaded; close and reopen it"));
     for (const auto& editor : module->editors()) {
         if (!QFile::exists(editor->GetFileName()))
             continue;
         if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
             const QString text = readText(buffer->GetFileName());
-            if (text != buffer->crlfText()) {
+            if (withLfBreaks(text) != buffer->plainText()) {
                 const int cursor = buffer->cursorPosition();
                 buffer->setText(text);
                 buffer->setCursorPosition(cursor);
             }
+            buffer->takeLineBreaksOf(text);
             buffer->SetModified(false);
+            buffer->SetIsReadOnly(win::isReadOnly(buffer->GetFileName()));
         } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
             QFile file(form->GetFileName());
             if (file.open(QIODevice::ReadOnly)) {
                 const QByteArray bytes = file.readAll();
-                form->setText(vcl::fromAnsi(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : bytes));
+                const QString text = vcl::fromAnsi(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : bytes);
+                form->setText(text);
+                form->takeLineBreaksOf(text);
                 form->markSaved();
                 if (auto view = m_formViews.value(module))
                     view->refresh();
@@ -693,11 +707,12 @@ std::shared_ptr<Module> Ide::newUnit()
     const QString name = QStringLiteral("Unit%1").arg(n);
     const QString fileName = folder + QLatin1Char('/') + name + m_profile.unitExtension;
     const QString text = m_profile.delphi
-                             ? QStringLiteral("unit %1;\r\n\r\ninterface\r\n\r\nimplementation\r\n\r\nend.\r\n").arg(name)
-                             : QStringLiteral("//---------------------------------------------------------------------------\r\n"
-                                              "#pragma hdrstop\r\n\r\n#include \"%1.h\"\r\n").arg(name);
+                             ? QStringLiteral("unit %1;\n\ninterface\n\nimplementation\n\nend.\n").arg(name)
+                             : QStringLiteral("//---------------------------------------------------------------------------\n"
+                                              "#pragma hdrstop\n\n#include \"%1.h\"\n").arg(name);
     auto unit = std::make_shared<Module>(Module::Kind::Unit, fileName);
-    auto buffer = std::make_shared<SourceBuffer>(unit.get(), fileName, text);
+    auto buffer = std::make_shared<SourceBuffer>(unit.get(), fileName, withLineBreaks(text, m_profile.lineBreak),
+                                                 m_profile.lineBreak);
     buffer->SetModified(true);
     unit->addEditor(buffer);
     m_modules.append(unit);
@@ -844,7 +859,15 @@ std::shared_ptr<IOTAModule> Ide::FindModule(const QString& FileName)
 bool Ide::CloseFile(const QString& FileName)
 {
     auto module = moduleOfFile(FileName);
-    return module && closeModule(module.get(), false);
+    if (!module)
+        return false;
+    // Closing a type library's source closes its page; the library stays open.
+    if (module->kind() == Module::Kind::TypeLib && !sameFile(FileName, module->GetFileName())) {
+        if (auto* buffer = dynamic_cast<SourceBuffer*>(module->editorFor(FileName)))
+            m_edit->closeBuffer(buffer);
+        return true;
+    }
+    return closeModule(module.get(), false);
 }
 
 bool Ide::OpenFile(const QString& FileName)
@@ -862,7 +885,7 @@ bool Ide::ReloadFile(const QString& FileName)
     auto module = moduleOfFile(FileName);
     if (!module)
         return false;
-    reloadModule(module.get());
+    reloadModule(module.get(), FileName);
     return true;
 }
 

@@ -69,7 +69,8 @@ public:
     bool closeAll();
     // Saves the module's files (under a new name for Save As); false when cancelled.
     bool saveModule(Module* module, const QString& newFileName = {});
-    void reloadModule(Module* module);
+    // Reads the module's files again (the file asked for tells a type library from its source).
+    void reloadModule(Module* module, const QString& fileName);
     std::shared_ptr<Module> moduleOfFile(const QString& fileName) const; // module or any of its files, ignoring case
     QList<std::shared_ptr<Module>> modules() const { return m_modules; }
     std::shared_ptr<Module> currentModule() const { return m_current.lock(); }
@@ -156,6 +157,8 @@ signals:
 private:
     explicit Ide(const Profile& profile);
     std::shared_ptr<Module> loadModule(const QString& fileName);
+    // A source buffer over a file's text, read-only when the file is.
+    std::shared_ptr<SourceBuffer> fileBuffer(Module* module, const QString& fileName, const QString& text) const;
     void addUnitEditors(Module* module, const QString& unitFile);
     void showModule(Module* module);
     void closeWindowsOf(Module* module);

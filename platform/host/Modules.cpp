@@ -177,7 +177,7 @@ QString ProjectModule::projectText() const
     if (builder())
         return m_bprText;
     auto buffer = source();
-    return buffer ? buffer->crlfText() : QString();
+    return buffer ? buffer->text() : QString();
 }
 
 void ProjectModule::setProjectText(const QString& text)

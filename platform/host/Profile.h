@@ -11,6 +11,7 @@ struct Profile {
     QString title;           // the main window's caption
     QString unitExtension;   // ".pas" or ".cpp"
     bool delphi = true;
+    QString lineBreak = QStringLiteral("\r\n"); // of new files
 
     // Unknown names give no profile (name empty).
     static Profile named(const QString& name);

@@ -1,5 +1,7 @@
 #include "ProjectFiles.h"
 
+#include "LineBreaks.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -124,8 +126,6 @@ QString unitText(const ProjectUnit& unit)
     return text;
 }
 
-QString lineBreakOf(const QString& s) { return s.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n"); }
-
 } // namespace
 
 QList<ProjectUnit> parseDelphiProject(const QString& source)
@@ -149,7 +149,7 @@ QString delphiProjectName(const QString& source)
 
 QString addDelphiUnit(const QString& source, const ProjectUnit& unit)
 {
-    const QString nl = lineBreakOf(source);
+    const QString nl = lineBreakOf(source, QStringLiteral("\r\n"));
     const UsesClause clause = findUses(source);
     if (clause.listStart < 0) {
         // No uses clause: one goes after the program line.

@@ -127,7 +127,7 @@ TEST_F(KeywordInserterTest, AtTheCursorOrOverTheSelection)
             select(*buffer, c.selection->first, c.selection->second);
         win::setShiftPressedOverride(c.shift);
         insert(c.keyword);
-        EXPECT_EQ(buffer->crlfText(), c.expected);
+        EXPECT_EQ(buffer->text(), c.expected);
     }
 }
 
@@ -140,7 +140,7 @@ TEST_F(KeywordInserterTest, ASelectionNoLongerShownStaysInTheText)
     ASSERT_FALSE(buffer->GetBlockVisible());
 
     insert("Author");
-    EXPECT_EQ(buffer->crlfText(),
+    EXPECT_EQ(buffer->text(),
               QStringLiteral("unit Unit1;\r\n\r\n$Author: $interface\r\n\r\nimplementation\r\n\r\nend.\r\n"));
 }
 
@@ -150,11 +150,11 @@ TEST_F(KeywordInserterTest, OneUndoRestoresTheText)
     ASSERT_TRUE(buffer);
     select(*buffer, {0, 3}, {9, 3});
     insert("Modtime");
-    ASSERT_EQ(buffer->crlfText(),
+    ASSERT_EQ(buffer->text(),
               QStringLiteral("unit Unit1;\r\n\r\n$Modtime: $\r\n\r\nimplementation\r\n\r\nend.\r\n"));
 
     ide->editWindow()->undo();
-    EXPECT_EQ(buffer->crlfText(), UnitText) << "the deletion and the insertion are one step";
+    EXPECT_EQ(buffer->text(), UnitText) << "the deletion and the insertion are one step";
 }
 
 TEST_F(KeywordInserterTest, NothingWithoutASourceEditor)
@@ -175,7 +175,7 @@ TEST_F(KeywordInserterTest, NothingWithoutASourceEditor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_NO_THROW(TQVNKeywordInserter(c.file).Insert(QStringLiteral("Archive")));
-        EXPECT_EQ(buffer->crlfText(), UnitText);
+        EXPECT_EQ(buffer->text(), UnitText);
         EXPECT_FALSE(buffer->GetModified());
     }
     EXPECT_FALSE(ide->moduleOfFile(path(QStringLiteral("Unit2.pas")))) << "the file is not opened for it";
@@ -193,5 +193,5 @@ TEST_F(KeywordInserterTest, ABufferInNoEditWindowIsAnAssertion)
     ASSERT_TRUE(buffer);
     ASSERT_FALSE(buffer->GetTopView());
     EXPECT_THROW(insert("Archive"), EAssertionFailed);
-    EXPECT_EQ(buffer->crlfText(), UnitText);
+    EXPECT_EQ(buffer->text(), UnitText);
 }

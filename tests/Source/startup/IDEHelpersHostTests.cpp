@@ -175,3 +175,30 @@ TEST_F(HostHelperTest, TypeLibraryIsReopened)
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_TRUE(window->updatesEnabled()) << "drawing thawed";
 }
+
+TEST_F(HostHelperTest, TypeLibrarySourceReloadsAndAClosedEditorKeepsTheLibrary)
+{
+    start("delphi");
+    const QString tlb = write(QStringLiteral("Project1.tlb"), QStringLiteral("MSFT"));
+    const QString source = write(QStringLiteral("Project1_TLB.pas"), QStringLiteral("unit Project1_TLB;\r\nend.\r\n"));
+    ide->openFile(tlb);
+
+    write(QStringLiteral("Project1_TLB.pas"), QStringLiteral("unit Project1_TLB;\r\n// regenerated\r\nend.\r\n"));
+    EXPECT_NO_THROW(TIDEHelper::ReloadFile(source));
+    const auto editor = Supports<IOTASourceEditor>(TIDEHelper::FindEditor(source));
+    ASSERT_TRUE(editor);
+    QString text;
+    editor->CreateReader()->GetText(0, text, 100);
+    EXPECT_TRUE(text.contains(QStringLiteral("// regenerated")));
+
+    // The user closed the library's editor window; its source was never shown.
+    QWidget* libraryEditor = TIDEHelper::FindTypeLibEditForm();
+    ASSERT_TRUE(libraryEditor);
+    libraryEditor->close();
+    EXPECT_NO_THROW(TIDEHelper::ReloadFile(tlb));
+    const auto library = TIDEHelper::FindModule(tlb);
+    ASSERT_TRUE(Supports<IOTATypeLibModule>(library)) << "the library is still open";
+    const auto reopenedSource = TIDEHelper::GetSourceEditor(library);
+    ASSERT_TRUE(reopenedSource);
+    EXPECT_EQ(reopenedSource->GetEditViewCount(), 0) << "its source is closed again";
+}

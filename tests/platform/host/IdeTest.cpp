@@ -11,6 +11,7 @@
 #include "Placement.h"
 #include "Prompts.h"
 #include "Registry.h"
+#include "Messages.h"
 #include "Windows.h"
 
 #include <QBuffer>
@@ -21,6 +22,8 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <filesystem>
 
 using namespace host;
 
@@ -34,6 +37,26 @@ public:
     void Notify(TNotifyCode code) override { codes.append(code); }
     void ComponentRenamed(const QString&, const QString&, const QString&) override {}
 };
+
+class CallbackBinding : public TNotifierObject, public IOTAKeyboardBinding {
+public:
+    CallbackBinding(TShortCut key, TKeyBindingProc proc) : m_key(key), m_proc(std::move(proc)) {}
+    TBindingType GetBindingType() override { return btPartial; }
+    QString GetDisplayName() override { return QStringLiteral("Test binding"); }
+    QString GetName() override { return QStringLiteral("Tests.Binding"); }
+    void BindKeyboard(IOTAKeyBindingServices& services) override { services.AddKeyBinding({m_key}, m_proc, 0, {}, {}); }
+
+private:
+    TShortCut m_key;
+    TKeyBindingProc m_proc;
+};
+
+QString readerText(IOTASourceEditor& buffer)
+{
+    QString text;
+    buffer.CreateReader()->GetText(0, text, 1 << 20);
+    return text;
+}
 
 class RenameNotifier : public TNotifierObject, public IOTAModuleNotifier {
 public:
@@ -118,7 +141,7 @@ TEST_F(HostFixture, UndoableWriterReplacesTheSelectionInOneUndoStep)
     EXPECT_EQ(all, QStringLiteral("unit Unit1;\r\n\r\ninterface\r\n\r\n{ $Revision: $ }\r\nimplementation\r\n\r\nend.\r\n"));
     EXPECT_TRUE(buffer->GetModified());
     m_ide->editWindow()->undo();
-    EXPECT_EQ(m_ide->topBuffer()->crlfText(), read("Unit1.pas"));
+    EXPECT_EQ(m_ide->topBuffer()->text(), read("Unit1.pas"));
 }
 
 TEST_F(HostFixture, ReadOnlyBufferIgnoresTypingAndKeepsTheSelection)
@@ -129,7 +152,7 @@ TEST_F(HostFixture, ReadOnlyBufferIgnoresTypingAndKeepsTheSelection)
     EditControl* control = m_ide->editWindow()->control();
     QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QCoreApplication::sendEvent(control, &key);
-    EXPECT_EQ(buffer->crlfText(), read("Unit2.pas"));
+    EXPECT_EQ(buffer->text(), read("Unit2.pas"));
 
     buffer->SetBlockStart({0, 1});
     buffer->SetBlockAfter({4, 1});
@@ -173,7 +196,7 @@ TEST_F(HostFixture, IncrementalSearchUsesTheSimplePanel)
     EXPECT_TRUE(window->statusBar()->SimplePanel());
     EXPECT_EQ(window->statusBar()->SimpleText(), QStringLiteral("Searching for: imp"));
     EXPECT_EQ(window->control()->textCursor().selectedText(), QStringLiteral("imp"));
-    EXPECT_EQ(m_ide->topBuffer()->crlfText(), read("Unit1.pas")); // nothing typed into the text
+    EXPECT_EQ(m_ide->topBuffer()->text(), read("Unit1.pas")); // nothing typed into the text
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(window->control(), &escape);
     EXPECT_FALSE(window->statusBar()->SimplePanel());
@@ -576,4 +599,161 @@ TEST_F(HostFixture, NewUnitJoinsTheProjectAndSavingAsksForItsName)
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->SimplePanel());
     EXPECT_EQ(status->SimpleText(), path("Unit1.pas"));
+}
+
+TEST_F(HostFixture, ReadOnlyFileOpensReadOnlyAndItsBufferFollowsTheFileOnReload)
+{
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(path("Unit2.pas"), readable));
+    m_ide->openFile(path("Unit2.pas"));
+    auto buffer = m_ide->topBuffer();
+    EditWindow* window = m_ide->editWindow();
+    EditControl* control = window->control();
+    window->show();
+    QApplication::setActiveWindow(window);
+    control->setFocus();
+    ASSERT_EQ(buffer->GetFileName(), path("Unit2.pas"));
+    EXPECT_TRUE(buffer->GetIsReadOnly());
+    EXPECT_EQ(window->statusBar()->Panel(2)->Text(), QStringLiteral("Read only"));
+
+    // A key reaches the control's window procedure and the key bindings
+    // before the read-only buffer refuses it.
+    QList<std::intptr_t> keysSeen;
+    vcl::WindowProcedure& procedure = vcl::WindowProcedure::of(control);
+    const auto kept = procedure.WindowProc.handler();
+    procedure.WindowProc = [&](vcl::Message& message) {
+        if (message.Msg == vcl::CN_KEYDOWN)
+            keysSeen.append(message.WParam);
+        kept(message);
+    };
+    bool bufferReadOnlyInBinding = false;
+    auto binding = std::make_shared<CallbackBinding>(vcl::scCtrl | vcl::scShift | 'B',
+                                                     [&](IOTAKeyContext& context, TShortCut, TKeyBindingResult&) {
+                                                         bufferReadOnlyInBinding = context.GetEditBuffer()->GetIsReadOnly();
+                                                     });
+    auto keyboard = Supports<IOTAKeyboardServices>(BorlandIDEServices);
+    const int bindingIndex = keyboard->AddKeyboardBinding(binding);
+    QTest::keyClick(control, Qt::Key_X);
+    QTest::keyClick(control, Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(keysSeen.value(0), 'X');
+    EXPECT_TRUE(bufferReadOnlyInBinding) << "the binding ran";
+    EXPECT_EQ(buffer->text(), read("Unit2.pas"));
+    EXPECT_FALSE(buffer->GetModified());
+
+    // A hook that makes the buffer writable (a check-out) before passing the key on gets it typed.
+    procedure.WindowProc = [&](vcl::Message& message) {
+        if (message.Msg == vcl::CN_KEYDOWN)
+            buffer->SetIsReadOnly(false);
+        kept(message);
+    };
+    QTest::keyClick(control, Qt::Key_X);
+    EXPECT_TRUE(buffer->plainText().startsWith(QStringLiteral("xunit Unit2;"))) << buffer->plainText().toStdString();
+    procedure.WindowProc = kept;
+    keyboard->RemoveKeyboardBinding(bindingIndex);
+
+    // Reloading takes the file's attribute, both ways.
+    buffer->SetIsReadOnly(true);
+    ASSERT_TRUE(QFile::setPermissions(path("Unit2.pas"), readable | QFileDevice::WriteOwner));
+    ASSERT_TRUE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_FALSE(buffer->GetIsReadOnly());
+    EXPECT_EQ(window->statusBar()->Panel(2)->Text(), QStringLiteral("Insert"));
+    ASSERT_TRUE(QFile::setPermissions(path("Unit2.pas"), readable));
+    buffer->SetIsReadOnly(false);
+    ASSERT_TRUE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_TRUE(buffer->GetIsReadOnly());
+    EXPECT_EQ(window->statusBar()->Panel(2)->Text(), QStringLiteral("Read only"));
+}
+
+namespace {
+
+struct LineBreakCase {
+    const char* name;
+    std::string file;   // as stored
+    int secondLine;     // offset where the second line starts
+    std::string edited; // after an "x" at the start, saved
+};
+
+} // namespace
+
+TEST_F(HostFixture, EachFileKeepsItsOwnLineBreaks)
+{
+    const LineBreakCase cases[] = {
+        {"crlf", "unit A;\r\nend.\r\n", 9, "xunit A;\r\nend.\r\n"},
+        {"lf", "unit A;\nend.\n", 8, "xunit A;\nend.\n"},
+        {"cr", "unit A;\rend.\r", 8, "xunit A;\rend.\r"},
+        {"mixed", "unit A;\nbegin\r\nend.\r", 8, "xunit A;\nbegin\nend.\n"},
+        {"nbsp", "unit A; {\xA0}\r\nend.", 13, "xunit A; {\xA0}\r\nend."},
+    };
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const LineBreakCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = path(QStringLiteral("%1.pas").arg(QLatin1String(c.name))).toStdString();
+        qvntest::writeFile(file, c.file);
+        std::filesystem::last_write_time(file, old);
+        const QString name = QString::fromStdString(file.string());
+        m_ide->openFile(name);
+        auto buffer = m_ide->topBuffer();
+        ASSERT_EQ(buffer->GetFileName(), name);
+        EXPECT_EQ(readerText(*buffer), vcl::fromAnsi(QByteArray::fromStdString(c.file))) << "the file's text as it is";
+        EXPECT_EQ(buffer->GetTopView()->CharPosToPos({0, 2}), c.secondLine);
+        EXPECT_EQ(buffer->GetTopView()->PosToCharPos(c.secondLine), (TOTACharPos{0, 2}));
+
+        ASSERT_TRUE(m_ide->SaveFile(name));
+        EXPECT_EQ(std::filesystem::last_write_time(file), old) << "an unedited file is not written";
+        {
+            auto writer = buffer->CreateUndoableWriter();
+            writer->Insert(QStringLiteral("x"));
+        }
+        EXPECT_EQ(readerText(*buffer), vcl::fromAnsi(QByteArray::fromStdString(c.edited)));
+        m_ide->editWindow()->undo();
+        EXPECT_EQ(readerText(*buffer), vcl::fromAnsi(QByteArray::fromStdString(c.file))) << "undone";
+        m_ide->editWindow()->redo();
+        ASSERT_TRUE(m_ide->SaveFile(name));
+        EXPECT_EQ(qvntest::readFile(file), c.edited);
+    }
+
+    // The buffer takes the line breaks of the file it reloads.
+    const std::filesystem::path unit = path("Unit2.pas").toStdString();
+    m_ide->openFile(path("Unit2.pas"));
+    qvntest::writeFile(unit, "unit Unit2;\n\ninterface\n\nimplementation\n\nend.\n");
+    ASSERT_TRUE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_EQ(readerText(*m_ide->topBuffer()), QStringLiteral("unit Unit2;\n\ninterface\n\nimplementation\n\nend.\n"));
+    EXPECT_FALSE(m_ide->topBuffer()->GetModified());
+
+    // A text form too.
+    const std::filesystem::path form = path("Unit1.dfm").toStdString();
+    qvntest::writeFile(form, "object Form1: TForm1\n  Left = 192\n  Top = 107\nend\n");
+    m_ide->openFile(path("Unit1.pas"));
+    auto formEditor = m_ide->moduleOfFile(path("Unit1.pas"))->form();
+    formEditor->setProperty(QStringLiteral("Left"), QStringLiteral("5"));
+    ASSERT_TRUE(m_ide->SaveFile(path("Unit1.pas")));
+    EXPECT_EQ(qvntest::readFile(form), "object Form1: TForm1\n  Left = 5\n  Top = 107\nend\n");
+}
+
+TEST_F(HostFixture, TypeLibrarySourceReloadsInPlaceAndClosesAlone)
+{
+    write(QStringLiteral("Project1.tlb"), QStringLiteral("MSFT"));
+    write(QStringLiteral("Project1_TLB.pas"), QStringLiteral("unit Project1_TLB;\r\nend.\r\n"));
+    m_ide->openFile(path("Project1.tlb"));
+    auto library = moduleServices()->FindModule(path("Project1.tlb"));
+    auto source = Supports<IOTASourceEditor>(library->GetModuleFileEditor(0));
+    ASSERT_TRUE(source);
+
+    write(QStringLiteral("Project1_TLB.pas"), QStringLiteral("unit Project1_TLB;\r\n// regenerated\r\nend.\r\n"));
+    EXPECT_NO_THROW(EXPECT_TRUE(m_ide->ReloadFile(path("Project1_TLB.pas"))));
+    EXPECT_EQ(readerText(*source), QStringLiteral("unit Project1_TLB;\r\n// regenerated\r\nend.\r\n"));
+    EXPECT_EQ(moduleServices()->FindModule(path("Project1.tlb")), library);
+
+    // Its page closes, by the IDE's CloseFile or the editor's Close Page; the library stays.
+    m_ide->openFile(path("Project1_TLB.pas"));
+    ASSERT_EQ(source->GetEditViewCount(), 1);
+    EXPECT_TRUE(Supports<IOTAActionServices>(BorlandIDEServices)->CloseFile(path("Project1_TLB.pas")));
+    EXPECT_EQ(source->GetEditViewCount(), 0);
+    EXPECT_EQ(moduleServices()->FindModule(path("Project1.tlb")), library);
+    m_ide->openFile(path("Project1_TLB.pas"));
+    auto* closePage = qobject_cast<vcl::MenuItem*>(vcl::findComponent(m_ide->editWindow(), QStringLiteral("ClosePageItem")));
+    ASSERT_NE(closePage, nullptr);
+    closePage->Click();
+    EXPECT_EQ(source->GetEditViewCount(), 0);
+    EXPECT_EQ(moduleServices()->FindModule(path("Project1.tlb")), library);
 }

@@ -265,3 +265,30 @@ TEST_F(Script, UsageNeedsNoDisplay)
     EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: qvn-ide [options] files"))) << usage.toStdString();
     EXPECT_TRUE(usage.contains(QStringLiteral("--script <file>")));
 }
+
+TEST_F(Script, ReadOnlyFileOpensReadOnly)
+{
+    ASSERT_TRUE(QFile::setPermissions(path("Unit2.pas"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const IdeRun r = run(R"(
+        ide.open("DIR/Unit2.pas");
+        var editor = ide.activeEditor();
+        if (!editor.readOnly) throw new Error("the buffer of a read-only file is writable");
+        var status = ide.find("StatusBar").text;
+        if (status.indexOf("Read only") < 0) throw new Error("status: " + status);
+        editor.type("abc{Enter}");
+        if (editor.modified) throw new Error("typed into a read-only file: " + editor.text);
+    )");
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+}
+
+TEST_F(Script, SavedFileKeepsItsLineBreaks)
+{
+    qvntest::writeFile(path("Unit2.pas").toStdString(), "unit Unit2;\n\ninterface\n\nimplementation\n\nend.\n");
+    const IdeRun r = run(R"(
+        ide.open("DIR/Unit2.pas");
+        ide.activeEditor().type("x");
+        ide.find("FileSaveCommand").trigger();
+    )");
+    EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
+    EXPECT_EQ(qvntest::readFile(path("Unit2.pas").toStdString()), "xunit Unit2;\n\ninterface\n\nimplementation\n\nend.\n");
+}
