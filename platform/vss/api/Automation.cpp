@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <optional>
 #include <pwd.h>
 #include <type_traits>
 #include <unistd.h>
@@ -135,39 +136,74 @@ private:
     std::vector<std::shared_ptr<IVSSCheckout>> m_list;
 };
 
+// A project's items. A look-up by name goes straight to that child, as
+// VSSItem(spec) does; counting, indexing and enumerating read the list once.
 class ItemsObject : public IVSSItems, public std::enable_shared_from_this<ItemsObject> {
 public:
-    ItemsObject(const SessionPtr& session, const std::vector<vss::Item>& items)
+    ItemsObject(SessionPtr session, vss::Item project, bool includeDeleted)
+        : m_session(std::move(session)), m_project(std::move(project)), m_includeDeleted(includeDeleted)
     {
-        for (const auto& item : items)
-            m_items.push_back(makeItem(session, item));
+    }
+    // A fixed list (a file's links).
+    ItemsObject(SessionPtr session, std::vector<vss::Item> items)
+        : m_session(std::move(session)), m_items(std::move(items)), m_objects(m_items->size())
+    {
     }
 
     std::shared_ptr<IVSSUnknown> QueryInterface(const GUID& iid) override
     {
         return iid == IID_IVSSUnknown || iid == IID_IVSSItems ? shared_from_this() : nullptr;
     }
-    int Count() override { return static_cast<int>(m_items.size()); }
+    int Count() override { return static_cast<int>(items().size()); }
     std::shared_ptr<IVSSItem> Item(int index) override
     {
         if (index < 1 || index > Count())
             throw VSSError(VSS_E_INVALIDARG, "Invalid index " + std::to_string(index));
-        return m_items[static_cast<std::size_t>(index - 1)];
+        return object(static_cast<std::size_t>(index - 1));
     }
     std::shared_ptr<IVSSItem> Item(const std::string& name) override
     {
-        for (const auto& item : m_items)
-            if (equalsNoCase(item->Name(), name))
-                return item;
+        if (m_items) {
+            for (std::size_t i = 0; i < m_items->size(); ++i)
+                if (equalsNoCase((*m_items)[i].name, name))
+                    return object(i);
+        } else if (m_project.isProject() && !name.empty() && name.find('/') == std::string::npos) {
+            const std::string spec = m_project.spec + (m_project.isRoot() ? "" : "/") + name;
+            if (auto child = m_session->engine().find(spec, m_includeDeleted))
+                return makeItem(m_session, *child);
+        }
         throw VSSError(VSS_E_NOT_FOUND, name + " is not an existing filename or project");
     }
     std::shared_ptr<IVSSEnumerator> NewEnum() override
     {
-        return std::make_shared<Enumerator>(std::vector<std::shared_ptr<IVSSUnknown>>(m_items.begin(), m_items.end()));
+        std::vector<std::shared_ptr<IVSSUnknown>> elements;
+        for (std::size_t i = 0; i < items().size(); ++i)
+            elements.push_back(object(i));
+        return std::make_shared<Enumerator>(std::move(elements));
     }
 
 private:
-    std::vector<std::shared_ptr<IVSSItem>> m_items;
+    const std::vector<vss::Item>& items()
+    {
+        if (!m_items) {
+            m_items = m_session->engine().children(m_project, m_includeDeleted);
+            m_objects.resize(m_items->size());
+        }
+        return *m_items;
+    }
+
+    std::shared_ptr<IVSSItem> object(std::size_t index)
+    {
+        if (!m_objects[index])
+            m_objects[index] = makeItem(m_session, (*m_items)[index]);
+        return m_objects[index];
+    }
+
+    SessionPtr m_session;
+    vss::Item m_project;
+    bool m_includeDeleted = false;
+    std::optional<std::vector<vss::Item>> m_items;
+    std::vector<std::shared_ptr<IVSSItem>> m_objects;
 };
 
 template <class Base>
@@ -279,7 +315,7 @@ public:
     void SetDeleted(bool deleted) override { engine().setDeleted(fresh(), deleted); }
     std::shared_ptr<IVSSItems> Items(bool includeDeleted) override
     {
-        return std::make_shared<ItemsObject>(m_session, engine().children(fresh(), includeDeleted));
+        return std::make_shared<ItemsObject>(m_session, fresh(), includeDeleted);
     }
 
     void Get(std::string& local, std::int32_t flags) override

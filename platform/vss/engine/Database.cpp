@@ -71,7 +71,7 @@ CREATE TABLE IF NOT EXISTS versions(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
   user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
   label TEXT NOT NULL DEFAULT '', label_comment TEXT NOT NULL DEFAULT '', blob TEXT REFERENCES blobs(hash),
-  modtime INTEGER NOT NULL DEFAULT 0,
+  modtime INTEGER NOT NULL DEFAULT 0, link INTEGER NOT NULL DEFAULT 0,
   UNIQUE(item, number));
 CREATE TABLE IF NOT EXISTS checkouts(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), user TEXT NOT NULL COLLATE NOCASE,
@@ -305,6 +305,8 @@ struct Database::Impl {
     bool loggedOn = false;
     std::string machine;
     std::string backupExtension = ".org";
+    // The store records which link a project's entry adds or removes (versions.link).
+    bool linkEntries = true;
 
     void requireUser() const
     {
@@ -456,6 +458,7 @@ struct Database::Impl {
             if (q.step() && path->back().id == item.parentId) {
                 Item fresh = fromRow(path->back(), q);
                 fresh.atVersion = item.atVersion;
+                fresh.asOf = item.asOf;
                 return fresh;
             }
         }
@@ -597,6 +600,81 @@ struct Database::Impl {
             q.bindNull(10);
         q.run();
         return number;
+    }
+
+    // An entry of a project's history that adds a link to it (Added, Shared,
+    // Recovered, moved in) or removes one (Deleted, moved away): versions.link
+    // holds the link's id, negated for a removal, so the project's content at
+    // any entry can be told.
+    void addLinkEntry(std::int64_t projectId, std::int64_t link, bool adds, const std::string& action,
+                      const std::string& comment)
+    {
+        addVersion(projectId, action, comment, std::nullopt);
+        if (linkEntries)
+            db->cached("UPDATE versions SET link = ? WHERE id = ?")
+                .bind(1, adds ? link : -link).bind(2, db->lastInsertRowId()).run();
+    }
+
+    // The entry id at which version Number of an item was made.
+    std::int64_t entryOf(std::int64_t itemId, int number) const
+    {
+        auto q = db->cached("SELECT id FROM versions WHERE item = ? AND number = ?");
+        q.bind(1, itemId).bind(2, number);
+        return q.step() ? q.int64(0) : 0;
+    }
+
+    // The items of Project as they were at entry Project.asOf, each at its
+    // version of then: files added later are left out, files deleted later
+    // are in. Links the store has no entries for (made before it kept them)
+    // count when they are live and their item existed then.
+    std::vector<Item> childrenAsOf(const Item& project) const
+    {
+        const std::int64_t at = project.asOf;
+        std::vector<LinkRow> candidates;
+        auto own = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? ORDER BY l.name COLLATE NOCASE, l.id");
+        own.bind(1, project.id);
+        while (own.step())
+            candidates.push_back(linkRow(own));
+        if (linkEntries) {
+            // Links moved away since then.
+            auto gone = db->cached(std::string(LinkColumns) + "WHERE l.parent <> ? AND l.id IN "
+                                   "(SELECT -link FROM versions WHERE item = ? AND link < 0)");
+            gone.bind(1, project.id).bind(2, project.id);
+            while (gone.step())
+                candidates.push_back(linkRow(gone));
+        }
+        std::vector<Item> items;
+        for (const LinkRow& link : candidates) {
+            bool present = !link.deleted;
+            if (linkEntries) {
+                // The newest entry up to then decides.
+                auto last = db->cached("SELECT link FROM versions WHERE item = ? AND link IN (?, ?) AND id <= ? "
+                                       "ORDER BY id DESC LIMIT 1");
+                last.bind(1, project.id).bind(2, link.link).bind(3, -link.link).bind(4, at);
+                if (last.step()) {
+                    present = last.int64(0) > 0;
+                } else {
+                    // Removed first afterwards: it was there; added first: not yet.
+                    auto next = db->cached("SELECT link FROM versions WHERE item = ? AND link IN (?, ?) "
+                                           "ORDER BY id LIMIT 1");
+                    next.bind(1, project.id).bind(2, link.link).bind(3, -link.link);
+                    if (next.step())
+                        present = next.int64(0) < 0;
+                }
+            }
+            if (!present)
+                continue;
+            auto then = db->cached("SELECT MAX(number) FROM versions WHERE item = ? AND id <= ?");
+            then.bind(1, link.child).bind(2, at);
+            if (!then.step() || then.isNull(0))
+                continue; // made after that entry
+            Item item = fromLink(project, link);
+            item.deleted = false;
+            item.atVersion = then.integer(0);
+            item.asOf = item.isProject() ? at : 0;
+            items.push_back(item);
+        }
+        return items;
     }
 
     bool usesKeywords(const Item& file) const
@@ -922,7 +1000,7 @@ struct Database::Impl {
         } else if (::mkdir(folder.c_str(), 0755) != 0) {
             throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created: " + std::strerror(errno));
         }
-        for (const Item& item : children(project, false)) {
+        for (const Item& item : project.asOf > 0 ? childrenAsOf(project) : children(project, false)) {
             // Stored names were checked when they were made; check again so a
             // damaged store can never write outside the target folder.
             checkName(item.name);
@@ -1007,7 +1085,7 @@ struct Database::Impl {
         file.spec = childSpec(parent.spec, name);
         file.binary = binary;
         addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content), file.spec), {}, {}, modTime);
-        addVersion(parent.id, "Added " + name, comment, std::nullopt);
+        addLinkEntry(parent.id, file.link, true, "Added " + name, comment);
         return file;
     }
 
@@ -1046,6 +1124,22 @@ struct Database::Impl {
             db->exec(LocalCopiesSchema);
             tx.commit();
         } catch (const sqlite::Error&) {
+        }
+    }
+
+    // Stores made before versions.link get it on first open; one that cannot
+    // take it now is read without (its projects' old contents are guessed).
+    void addLinkColumn()
+    {
+        try {
+            auto q = db->cached("SELECT 1 FROM pragma_table_info('versions') WHERE name = 'link'");
+            if (q.step())
+                return;
+            sqlite::Transaction tx(*db);
+            db->exec("ALTER TABLE versions ADD COLUMN link INTEGER NOT NULL DEFAULT 0");
+            tx.commit();
+        } catch (const sqlite::Error&) {
+            linkEntries = false;
         }
     }
 
@@ -1143,6 +1237,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     }
     d->addMissingIndexes();
     d->addLocalCopies();
+    d->addLinkColumn();
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     d->machine = host;
@@ -1353,6 +1448,7 @@ Item Database::atVersion(const Item& item, int number) const
         if (number < 1 || number > d->latestNumber(fresh.id))
             throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " of " + fresh.spec + " not found");
         fresh.atVersion = number;
+        fresh.asOf = fresh.isProject() ? d->entryOf(fresh.id, number) : 0;
         return fresh;
     });
 }
@@ -1361,29 +1457,28 @@ Item Database::atLabel(const Item& item, const std::string& label) const
 {
     return guarded([&]() -> Item {
         Item fresh = d->refresh(item);
-        auto own = d->db->cached("SELECT number FROM versions WHERE item = ? AND label = ? ORDER BY number DESC LIMIT 1");
-        own.bind(1, fresh.id).bind(2, label);
-        if (own.step()) {
-            fresh.atVersion = own.integer(0);
-            return fresh;
-        }
-        // A label of a project above stands for the version current when it was made.
-        auto path = d->walk(parentSpecOf(fresh.spec), true);
-        if (!fresh.isRoot() && path) {
-            for (auto it = path->rbegin(); it != path->rend(); ++it) {
-                auto q = d->db->cached("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
-                q.bind(1, it->id).bind(2, label);
-                if (!q.step())
-                    continue;
-                auto at = d->db->cached("SELECT MAX(number) FROM versions WHERE item = ? AND id < ?");
-                at.bind(1, fresh.id).bind(2, q.int64(0));
-                if (at.step() && !at.isNull(0)) {
-                    fresh.atVersion = at.integer(0);
-                    return fresh;
-                }
-            }
-        }
-        throw VSSError(VSS_E_NOT_FOUND, "Version not found: label " + label);
+        // The item's own label or one of a project above, whichever was applied last:
+        // a label moved to a newer version stands there.
+        std::int64_t newest = 0;
+        const auto newestLabel = [&](std::int64_t itemId) {
+            auto q = d->db->cached("SELECT id FROM versions WHERE item = ? AND label = ? ORDER BY id DESC LIMIT 1");
+            q.bind(1, itemId).bind(2, label);
+            if (q.step())
+                newest = std::max(newest, q.int64(0));
+        };
+        newestLabel(fresh.id);
+        if (!fresh.isRoot())
+            if (auto path = d->walk(parentSpecOf(fresh.spec), true))
+                for (const Item& project : *path)
+                    newestLabel(project.id);
+        // A label stands for the item's version current when it was applied.
+        auto at = d->db->cached("SELECT MAX(number) FROM versions WHERE item = ? AND id <= ?");
+        at.bind(1, fresh.id).bind(2, newest);
+        if (newest == 0 || !at.step() || at.isNull(0))
+            throw VSSError(VSS_E_NOT_FOUND, "Version not found: label " + label);
+        fresh.atVersion = at.integer(0);
+        fresh.asOf = fresh.isProject() ? newest : 0;
+        return fresh;
     });
 }
 
@@ -1454,7 +1549,7 @@ Item Database::newProject(const Item& parent, const std::string& name, const std
         project.name = name;
         project.spec = childSpec(above.spec, name);
         d->addVersion(project.id, "Created", comment, std::nullopt);
-        d->addVersion(above.id, "Added " + name, comment, std::nullopt);
+        d->addLinkEntry(above.id, project.link, true, "Added " + name, comment);
         tx.commit();
         return project;
     });
@@ -1523,8 +1618,8 @@ Item Database::move(const Item& project, const Item& newParent)
         sqlite::Transaction tx(*d->db);
         d->requireLiveNameFree(target, moved.name);
         d->db->cached("UPDATE links SET parent = ? WHERE id = ?").bind(1, target.id).bind(2, moved.link).run();
-        d->addVersion(oldParent.id, "Moved " + moved.name + " to " + target.spec, "", std::nullopt);
-        d->addVersion(target.id, "Moved " + moved.name + " from " + oldParent.spec, "", std::nullopt);
+        d->addLinkEntry(oldParent.id, moved.link, false, "Moved " + moved.name + " to " + target.spec, "");
+        d->addLinkEntry(target.id, moved.link, true, "Moved " + moved.name + " from " + oldParent.spec, "");
         tx.commit();
         Item there = moved;
         there.parentId = target.id;
@@ -1790,7 +1885,7 @@ void Database::setDeleted(const Item& item, bool deleted)
                 throw VSSError(VSS_E_EXISTS, "An item with the name " + fresh.spec + " already exists");
             if (!live || live->link != fresh.link) {
                 d->db->cached("UPDATE links SET deleted = 0 WHERE id = ?").bind(1, fresh.link).run();
-                d->addVersion(above.id, "Recovered " + fresh.name, "", std::nullopt);
+                d->addLinkEntry(above.id, fresh.link, true, "Recovered " + fresh.name, "");
             }
         } else {
             if (auto held = d->firstCheckedOut(fresh))
@@ -1801,7 +1896,7 @@ void Database::setDeleted(const Item& item, bool deleted)
             row.bind(1, fresh.link);
             if (row.step() && row.integer(0) == 0) {
                 d->db->cached("UPDATE links SET deleted = 1 WHERE id = ?").bind(1, fresh.link).run();
-                d->addVersion(above.id, "Deleted " + fresh.name, "", std::nullopt);
+                d->addLinkEntry(above.id, fresh.link, false, "Deleted " + fresh.name, "");
             }
         }
         tx.commit();
@@ -1843,9 +1938,9 @@ void Database::share(const Item& project, const Item& file, const std::string& c
         }
         if (existing)
             throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(target.spec, source.name) + " already exists");
-        d->insertLink(target.id, source.id, source.name, source.atVersion);
+        const std::int64_t link = d->insertLink(target.id, source.id, source.name, source.atVersion);
         const std::string spec = childSpec(target.spec, source.name);
-        d->addVersion(target.id, "Shared " + source.spec, comment, std::nullopt);
+        d->addLinkEntry(target.id, link, true, "Shared " + source.spec, comment);
         if (source.atVersion > 0)
             d->addVersion(target.id, "Pinned " + spec + " at version " + std::to_string(source.atVersion), comment,
                           std::nullopt);
@@ -1927,6 +2022,17 @@ void Database::label(const Item& item, const std::string& label, const std::stri
             blob = d->blobAt(fresh.id, d->versionOf(fresh));
         d->addVersion(fresh.id, "Labeled", comment, blob, label, comment);
         tx.commit();
+    });
+}
+
+bool Database::labelOnOlderVersion(const Item& item, const std::string& label) const
+{
+    return guarded([&]() -> bool {
+        const Item fresh = d->refresh(item);
+        auto q = d->db->cached("SELECT 1 FROM versions WHERE item = ? AND label = '' AND number > "
+                               "(SELECT MAX(number) FROM versions WHERE item = ? AND label = ?) LIMIT 1");
+        q.bind(1, fresh.id).bind(2, fresh.id).bind(3, label);
+        return q.step();
     });
 }
 

@@ -56,6 +56,7 @@ struct Item {
     bool deleted = false;      // this link (or one of its projects) is deleted
     int pinnedVersion = 0;     // the link is pinned at this version (0: not pinned)
     int atVersion = 0;         // a version item (Version(n)); 0: the tip
+    std::int64_t asOf = 0;     // a project's version item: the history entry it stands at (0: now)
 
     bool isProject() const { return type == ItemType::Project; }
     bool isRoot() const { return isProject() && link == 0; }
@@ -173,7 +174,12 @@ public:
     Item branch(const Item& file, const std::string& comment);
     void pin(const Item& file, int version);
     void unpin(const Item& file);
+    // Applying a label again moves it: it then stands at the current version
+    // (Version(label) and a Get at the label give the newest one), while the
+    // history keeps every entry.
     void label(const Item& item, const std::string& label, const std::string& comment);
+    // Whether the item's own Label marks an older version than its current one.
+    bool labelOnOlderVersion(const Item& item, const std::string& label) const;
     // Newest first. Flags: VSSFLAG_RECURSYES adds the items below a project,
     // VSSFLAG_HISTIGNOREFILES leaves out the files' own entries.
     std::vector<Version> history(const Item& item, std::int32_t flags) const;

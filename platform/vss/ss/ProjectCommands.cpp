@@ -144,8 +144,17 @@ void label(Context& ctx)
     needItems(ctx, 1);
     if (!ctx.line.label || ctx.line.label->empty())
         throw UsageError("Label needs a label: -Llabel");
-    for (const std::string& name : ctx.line.items)
-        ctx.db().label(findItem(ctx, name), *ctx.line.label, comment(ctx));
+    const std::string& label = *ctx.line.label;
+    for (const std::string& name : ctx.line.items) {
+        const vss::Item item = findItem(ctx, name);
+        if (ctx.db().labelOnOlderVersion(item, label) &&
+            !confirm(ctx, "Label \"" + label + "\" is already on an older version of " + item.spec +
+                              ". Move it to the current version?", false)) {
+            ctx.out.line("Label \"" + label + "\" of " + item.spec + " was not moved");
+            continue;
+        }
+        ctx.db().label(item, label, comment(ctx));
+    }
 }
 
 void status(Context& ctx)

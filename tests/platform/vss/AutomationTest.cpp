@@ -691,6 +691,29 @@ TEST_F(Automation, KeywordsAreExpandedInMatchingFiles)
     EXPECT_FALSE(pas->IsDifferent(local));
 }
 
+// A child found by name is looked up by itself: the other children are not
+// read again, so one destroyed meanwhile does not stand in the way.
+TEST_F(Automation, ItemsLookUpAChildByNameAlone)
+{
+    useDatabase("items-by-name");
+    auto db = open();
+    auto project = db->VSSItem("$/", false)->NewSubproject("P", "");
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        addFile(db, "$/P", name, "x\n");
+    project->NewSubproject("Sub", "");
+
+    auto items = project->Items(false);
+    open()->VSSItem("$/P/a.txt", false)->Destroy();
+    EXPECT_EQ(items->Item("C.TXT")->Spec(), "$/P/c.txt");
+    EXPECT_EQ(items->Item("Sub")->Type(), VSSITEM_PROJECT);
+    for (const char* missing : {"a.txt", "Sub/x", "", "nothing"})
+        EXPECT_EQ(codeOf([&] { items->Item(std::string(missing)); }), VSS_E_NOT_FOUND) << missing;
+    EXPECT_EQ(items->Count(), 3);
+    EXPECT_EQ(items->Item(1)->Name(), "b.txt");
+    EXPECT_EQ(items->Item(1), items->Item(1));
+    EXPECT_EQ(db->VSSItem("$/", false)->Items(false)->Item("p")->Spec(), "$/P");
+}
+
 TEST_F(Automation, LabelLimits)
 {
     useDatabase("labels");

@@ -186,6 +186,59 @@ TEST_F(SsCommands, RecursiveGetFetchesEverythingButAWriteableFile)
     }
 }
 
+// A project fetched at a label or version number is the project as it was then.
+TEST_F(SsCommands, GetOfAProjectAtALabelOrVersionFetchesTheFilesOfThen)
+{
+    ok({"Label", "$/Proj", "-LRelease 1"});
+    ok({"Checkout", "Unit1.pas"});
+    writeFile(work / "Unit1.pas", "unit Unit1; // changed\n");
+    ok({"Checkin", "Unit1.pas"});
+    writeFile(root / "New.txt", "new\n");
+    ok({"Add", (root / "New.txt").string()});
+    ok({"Delete", "Notes.txt"});
+
+    // The project's versions: created, two files added, labelled.
+    for (const std::string& version : {std::string("-VLRelease 1"), std::string("-V4"), std::string("-V3")}) {
+        SCOPED_TRACE(version);
+        const fs::path copy = root / ("copy" + version.substr(2, 2));
+        ok({"Get", "$/Proj", "-R", version, "-GL" + copy.string()});
+        EXPECT_EQ(readFile(copy / "Unit1.pas"), kUnit);
+        EXPECT_EQ(readFile(copy / "Notes.txt"), "first\n");
+        EXPECT_FALSE(fs::exists(copy / "New.txt"));
+    }
+}
+
+// Labelling again asks before the label moves to the current version.
+TEST_F(SsCommands, LabelAlreadyOnAnOlderVersionMovesOnlyWhenConfirmed)
+{
+    ok({"Label", "Notes.txt", "-LBeta"});
+    ok({"Checkout", "Notes.txt"});
+    writeFile(work / "Notes.txt", "second\n");
+    ok({"Checkin", "Notes.txt"});
+    const fs::path copy = root / "copy";
+    auto labelled = [&] {
+        ok({"Get", "Notes.txt", "-VLBeta", "-GL" + copy.string(), "-I-Y"});
+        return readFile(copy / "Notes.txt");
+    };
+
+    for (const std::vector<std::string>& declined : {std::vector<std::string>{"-I-"}, {"-I-N"}, {}}) {
+        std::vector<std::string> args = {"Label", "Notes.txt", "-LBeta"};
+        args.insert(args.end(), declined.begin(), declined.end());
+        const std::string out = ok(args, "n\n");
+        EXPECT_TRUE(contains(out, "was not moved")) << out;
+        EXPECT_EQ(labelled(), "first\n");
+    }
+    const std::string asked = ok({"Label", "Notes.txt", "-LBeta"}, "y\n");
+    EXPECT_TRUE(contains(asked, "Label \"Beta\" is already on an older version of $/Proj/Notes.txt. Move it to "
+                                "the current version? (Y/N)"))
+        << asked;
+    EXPECT_EQ(labelled(), "second\n");
+    // The history keeps both entries.
+    const std::string history = ok({"History", "Notes.txt"});
+    ASSERT_NE(history.find("Label: \"Beta\""), std::string::npos) << history;
+    EXPECT_NE(history.find("Label: \"Beta\""), history.rfind("Label: \"Beta\"")) << history;
+}
+
 // Item names longer than a file system takes are refused when made.
 TEST_F(SsCommands, ItemNamesOverTwoHundredFiftyFiveBytesAreRefused)
 {
