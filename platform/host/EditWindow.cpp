@@ -167,6 +167,14 @@ void EditControl::keyPressEvent(QKeyEvent* event)
         emit cursorPositionChanged();
         return;
     }
+    if (event->matches(QKeySequence::InsertLineSeparator)) {
+        // Shift+Enter breaks the line as Enter does: Qt's line separator
+        // would be a break inside a line, which no source file has.
+        QKeyEvent enter(QEvent::KeyPress, event->key(), event->modifiers() & ~Qt::ShiftModifier, event->text());
+        QPlainTextEdit::keyPressEvent(&enter);
+        event->setAccepted(enter.isAccepted());
+        return;
+    }
     QPlainTextEdit::keyPressEvent(event);
 }
 

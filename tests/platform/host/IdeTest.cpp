@@ -730,6 +730,23 @@ TEST_F(HostFixture, EachFileKeepsItsOwnLineBreaks)
     EXPECT_EQ(qvntest::readFile(form), "object Form1: TForm1\n  Left = 5\n  Top = 107\nend\n");
 }
 
+TEST_F(HostFixture, ShiftEnterBreaksTheLineInTheFilesStyle)
+{
+    qvntest::writeFile(path("Unit2.pas").toStdString(), "unit Unit2;\r\nend.\r\n");
+    m_ide->openFile(path("Unit2.pas"));
+    auto buffer = m_ide->topBuffer();
+    EditControl* control = m_ide->editWindow()->control();
+    buffer->setCursorPosition(4);
+    QTest::keyClick(control, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(readerText(*buffer), QStringLiteral("unit\r\n Unit2;\r\nend.\r\n"));
+    EXPECT_EQ(buffer->GetLinesInBuffer(), 4);
+    EXPECT_EQ(buffer->GetTopView()->CharPosToPos({0, 3}), 15);
+
+    buffer->SetIsReadOnly(true);
+    QTest::keyClick(control, Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(buffer->GetLinesInBuffer(), 4) << "a read-only buffer refuses it";
+}
+
 TEST_F(HostFixture, TypeLibrarySourceReloadsInPlaceAndClosesAlone)
 {
     write(QStringLiteral("Project1.tlb"), QStringLiteral("MSFT"));
