@@ -15,6 +15,11 @@ TFrmWait* TQVNFormFactory::CreateWait() { return TQVNForm::Create<TFrmWait>(); }
 
 TFrmTip* TQVNFormFactory::CreateTip() { return TQVNForm::Create<TFrmTip>(); }
 
+TFrmSelectDB* TQVNFormFactory::CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf)
+{
+    return TQVNForm::Create<TFrmSelectDB>(std::move(SessionOf));
+}
+
 namespace {
 TQVNFormFactory DefaultFormFactory;
 } // namespace

@@ -4,6 +4,8 @@
 // can put a derived factory in its place. The caller owns each form it gets
 // (and deletes it, or releases it with deleteLater while it may still be
 // handling messages). Forms are created without an owner.
+#include "uFrmSelectDB.h"
+
 class TFrmExecuteLog;
 class TFrmExecuteProgress;
 class TFrmTip;
@@ -16,6 +18,8 @@ public:
     virtual TFrmExecuteLog* CreateExecuteLog();
     virtual TFrmWait* CreateWait();
     virtual TFrmTip* CreateTip();
+    // SessionOf tells the dialog the add-in's session of each database.
+    virtual TFrmSelectDB* CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf);
 };
 
 extern TQVNFormFactory* QVNFormFactory;

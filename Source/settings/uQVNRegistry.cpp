@@ -227,6 +227,13 @@ struct QVNSettings {
 };
 const QVNSettings& QVN() { static const QVNSettings table; return table; }
 const QString AccountManagerKey = QStringLiteral("Software\\Microsoft\\Internet Account Manager");
+
+// A value of another program's key, read without creating the key when it is missing.
+QString foreignString(const QString& Key, const QString& Name)
+{
+    const auto value = win::Registry::instance().value(win::RootKey::CurrentUser, utf8(Key), utf8(Name));
+    return value && value->type == win::ValueType::String ? fromUtf8(value->text) : QString();
+}
 } // namespace
 
 TRegQVN::TRegQVN()
@@ -248,10 +255,10 @@ QString TRegQVN::ReadUserValue(const QString& Name, const QString& AccountValue)
         const QString stored = TQVNRegistry(ProductKey()).ReadString(Name);
         if (!stored.isEmpty())
             return stored;
-        const QString account = TQVNRegistry(AccountManagerKey).ReadString(QStringLiteral("Default Mail Account"));
+        const QString account = foreignString(AccountManagerKey, QStringLiteral("Default Mail Account"));
         if (account.isEmpty())
             return QString();
-        return TQVNRegistry(AccountManagerKey + QStringLiteral("\\Accounts\\") + account).ReadString(AccountValue);
+        return foreignString(AccountManagerKey + QStringLiteral("\\Accounts\\") + account, AccountValue);
     } catch (...) {
         return QString();
     }

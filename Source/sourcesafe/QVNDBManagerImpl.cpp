@@ -5,6 +5,8 @@
 #include "QVNVssUtils.h"
 #include "SourceSafeTypeLib_TLB.h"
 #include "uFrmSelectDB.h"
+#include "uQVNFactory.h"
+#include "uQVNFormFactory.h"
 #include "uQVNLogin.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
@@ -149,11 +151,11 @@ int TQVNDBManagerImpl::OpenSession(const QString& IniPath, bool Interactive)
     QString password;
     std::shared_ptr<IVSSDatabase> database;
     {
-        TQVNLogin login;
+        const auto login = QVNFactory->CreateLogin();
         if (Interactive)
-            login.LogOn(IniPath, password, database);
+            login->LogOn(IniPath, password, database);
         else
-            login.LogOnSilently(IniPath, password, database);
+            login->LogOnSilently(IniPath, password, database);
     }
     if (!database)
         return -1;
@@ -256,7 +258,7 @@ void TQVNDBManagerImpl::SelectDatabase(std::shared_ptr<IQVNDatabase>& Database)
     bool offline = false;
     {
         const std::unique_ptr<TFrmSelectDB> form(
-            TQVNForm::Create<TFrmSelectDB>([this](const QString& path) { return FindSession(path); }));
+            QVNFormFactory->CreateSelectDatabase([this](const QString& path) { return FindSession(path); }));
         if (vcl::showModal(form.get()) != vcl::mrOk)
             return;
         iniPath = form->GetIniPath();
@@ -266,7 +268,7 @@ void TQVNDBManagerImpl::SelectDatabase(std::shared_ptr<IQVNDatabase>& Database)
     if (offline && index >= 0) {
         QString password;
         std::shared_ptr<IVSSDatabase> database;
-        TQVNLogin().LogOn(iniPath, password, database);
+        QVNFactory->CreateLogin()->LogOn(iniPath, password, database);
         FSessions[index]->Attach(database, password);
         Database = FSessions[index];
         return;

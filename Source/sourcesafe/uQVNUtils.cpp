@@ -40,9 +40,10 @@ EAbort::EAbort()
 
 QString EAbort::Message() const { return QString::fromStdString(what()); }
 
+// The source file's own name: the build machine's folders mean nothing to the user.
 EAssertionFailed::EAssertionFailed(const QString& message, std::source_location where)
     : std::logic_error(QStringLiteral("%1 (%2, line %3)")
-                           .arg(message, QString::fromUtf8(where.file_name()))
+                           .arg(message, QFileInfo(QString::fromUtf8(where.file_name())).fileName())
                            .arg(where.line())
                            .toStdString())
 {
@@ -271,19 +272,19 @@ bool OpenDocument(const QString& FileName, int WaitMode, int Milliseconds)
     const win::WaitMode mode = WaitMode == 1 ? win::WaitMode::Wait
                              : WaitMode == 2 ? win::WaitMode::WaitIdle
                                              : win::WaitMode::NoWait;
-    int exitCode = 0;
+    win::ProcessResult opened;
     try {
-        exitCode = win::shellOpen(FileName, mode, win::ProcessTimeouts{Milliseconds, Milliseconds});
+        opened = win::shellOpen(FileName, mode, win::ProcessTimeouts{Milliseconds, Milliseconds});
     } catch (const win::ProcessError& e) {
         throw EQVNException(QStringLiteral("Can not open ") + FileName + QStringLiteral(" - ") +
                             QString::fromStdString(e.what()));
     }
-    if (mode == win::WaitMode::Wait && exitCode == win::StillActiveExitCode)
+    if (opened.end == win::WaitEnd::TimedOut)
         return false;
     // The opener finished and said it could not open the file.
-    if (mode != win::WaitMode::NoWait && exitCode != 0 && exitCode != win::StillActiveExitCode)
+    if (opened.end == win::WaitEnd::Exited && opened.exitCode != 0)
         throw EQVNException(QStringLiteral("Can not open ") + FileName +
-                            QStringLiteral(" - the opener failed with exit code %1").arg(exitCode));
+                            QStringLiteral(" - the opener failed with exit code %1").arg(opened.exitCode));
     return true;
 }
 

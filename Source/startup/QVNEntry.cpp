@@ -1,6 +1,7 @@
 #include "QVNEntry.h"
 
 #include "Application.h"
+#include "QVNItemsManagerImpl.h"
 #include "QVNNotifiers.h"
 #include "System.h"
 #include "uDmGlobalComps.h"
@@ -27,10 +28,11 @@ void RecordInstallation()
         settings->SetDllName(library);
 }
 
-void Finalize()
+// Objects that count their live instances; any still alive now was never freed.
+void ReportLeaks()
 {
-    FreeDmGlobalComps();
-    ReportLeak(TQVNNotifier::LiveInstances(), QStringLiteral("QVNNotifiers"));
+    GuardIDECallback(nullptr, [] { ReportLeak(TQVNNotifier::LiveInstances(), QStringLiteral("QVNNotifiers")); });
+    GuardIDECallback(nullptr, [] { ReportLeak(TQVNItemImpl::LiveCount(), QStringLiteral("TQVNItemImpl")); });
 }
 
 } // namespace
@@ -62,5 +64,6 @@ bool QVNENTRY(const std::shared_ptr<IBorlandIDEServices>&, TWizardRegisterProc, 
 void QVNTerminate()
 {
     GuardIDECallback(nullptr, [] { UnregisterExpert(); });
-    GuardIDECallback(nullptr, [] { Finalize(); });
+    GuardIDECallback(nullptr, [] { FreeDmGlobalComps(); });
+    ReportLeaks();
 }

@@ -177,6 +177,11 @@ QString findProgram(const QString& name)
 
 int runProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeouts& timeouts)
 {
+    return startProcess(request, mode, timeouts).exitCode;
+}
+
+ProcessResult startProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeouts& timeouts)
+{
     const QString path = resolveProgram(request.program);
     if (path.isEmpty())
         throw ProcessError(std::strerror(ENOENT));
@@ -228,6 +233,7 @@ int runProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeou
     readEnd.reset();
 
     std::optional<int> exitCode;
+    bool idle = false;
     switch (mode) {
     case WaitMode::NoWait:
         exitCode = waitUntil(pid, Clock::now());
@@ -242,17 +248,21 @@ int runProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeou
             int status;
             while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
             }
-            return TerminatedExitCode;
+            return {TerminatedExitCode, WaitEnd::TimedOut};
         }
         break;
-    case WaitMode::WaitIdle:
-        exitCode = waitUntil(pid, Clock::now() + std::chrono::milliseconds(timeouts.readyMs), IdleProbe(pid));
+    case WaitMode::WaitIdle: {
+        IdleProbe probe(pid);
+        exitCode = waitUntil(pid, Clock::now() + std::chrono::milliseconds(timeouts.readyMs),
+                             [&] { return idle = probe(); });
         break;
     }
+    }
     if (exitCode)
-        return *exitCode;
+        return {*exitCode, mode == WaitMode::NoWait ? WaitEnd::NotWaited : WaitEnd::Exited};
     reapLater(pid);
-    return StillActiveExitCode;
+    const WaitEnd end = mode == WaitMode::NoWait ? WaitEnd::NotWaited : idle ? WaitEnd::Idle : WaitEnd::TimedOut;
+    return {StillActiveExitCode, end};
 }
 
 QStringList splitCommandLine(const QString& commandLine)

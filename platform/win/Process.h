@@ -35,10 +35,24 @@ public:
     using std::runtime_error::runtime_error; // what(): the system's error text
 };
 
+// How the wait for a started program ended.
+enum class WaitEnd {
+    NotWaited, // NoWait: it was only started
+    Exited,    // it ended within the wait
+    Idle,      // WaitIdle: it blocked waiting before the ready time-out
+    TimedOut,  // the time-out passed (under WaitOrTerminate it was then killed)
+};
+
+struct ProcessResult {
+    int exitCode = 0; // 259 while running, 50 when killed on time-out, 0 when it cannot be read
+    WaitEnd end = WaitEnd::NotWaited;
+};
+
 // Starts the program with its standard input an empty pipe held open, waits as
-// asked and returns the exit code at that moment (259 while running, 50 when
-// killed on time-out, 0 when it cannot be read). Throws ProcessError when the
-// program cannot be started.
+// asked and tells how the wait ended, with the exit code at that moment.
+// Throws ProcessError when the program cannot be started.
+ProcessResult startProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeouts& timeouts = {});
+// startProcess's exit code.
 int runProcess(const ProcessRequest& request, WaitMode mode, const ProcessTimeouts& timeouts = {});
 
 // Splits a Windows command line into arguments the way a Windows program's

@@ -83,8 +83,9 @@ QString userName()
 
 NamedMutex::NamedMutex(const QString& name)
 {
+    // Each holder takes a share: the name stays held until the last holder goes.
     m_fd = openLockFile(mutexFile(name), O_CREAT);
-    if (m_fd >= 0 && ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+    if (m_fd >= 0 && ::flock(m_fd, LOCK_SH | LOCK_NB) != 0) {
         ::close(m_fd);
         m_fd = -1;
     }
@@ -112,7 +113,7 @@ bool NamedMutex::isHeld(const QString& name)
     return held;
 }
 
-int shellOpen(const QString& target, WaitMode mode, const ProcessTimeouts& timeouts)
+ProcessResult shellOpen(const QString& target, WaitMode mode, const ProcessTimeouts& timeouts)
 {
     ProcessRequest request;
     QStringList opener = splitCommandLine(qEnvironmentVariable("QVN_OPEN_COMMAND"));
@@ -121,7 +122,7 @@ int shellOpen(const QString& target, WaitMode mode, const ProcessTimeouts& timeo
     request.program = opener.takeFirst();
     request.arguments = opener;
     request.arguments.append(target);
-    return runProcess(request, mode, timeouts);
+    return startProcess(request, mode, timeouts);
 }
 
 QString loadedLibraryPath(const void* address)

@@ -22,15 +22,16 @@ QString userName();
 // $XDG_RUNTIME_DIR, else the temp folder: where per-session files live.
 QString runtimeFolder();
 
-// A lock file in $XDG_RUNTIME_DIR (else the temp folder) held with flock for
-// the life of the object.
+// A lock file in $XDG_RUNTIME_DIR (else the temp folder) held with a shared
+// flock for the life of the object: like a Windows named mutex that every
+// holder opens, the name is held while any holder, in any process, is alive.
 class NamedMutex {
 public:
     explicit NamedMutex(const QString& name);
     ~NamedMutex();
     NamedMutex(const NamedMutex&) = delete;
     NamedMutex& operator=(const NamedMutex&) = delete;
-    bool owned() const;                      // this object holds it
+    bool owned() const;                      // this object holds its share
     static bool isHeld(const QString& name); // some process holds it
 
 private:
@@ -38,9 +39,9 @@ private:
 };
 
 // Opens a document, URL or mailto through the desktop's opener (xdg-open, or
-// $QVN_OPEN_COMMAND). Returns the opener's exit code as runProcess does;
-// throws ProcessError when it cannot be started.
-int shellOpen(const QString& target, WaitMode mode, const ProcessTimeouts& timeouts = {});
+// $QVN_OPEN_COMMAND). Tells how the wait for the opener ended, as
+// startProcess does; throws ProcessError when it cannot be started.
+ProcessResult shellOpen(const QString& target, WaitMode mode, const ProcessTimeouts& timeouts = {});
 
 // The path of the shared library (or program) that holds this address (dladdr).
 QString loadedLibraryPath(const void* address);

@@ -1,5 +1,7 @@
 #include "DialogsFixture.h"
 
+#include "QVNDBManagerImpl.h"
+
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"
 #include "uFrmTip.h"
@@ -303,19 +305,42 @@ public:
         ++waits;
         return TQVNFormFactory::CreateWait();
     }
+    TFrmSelectDB* CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf) override
+    {
+        auto* form = TQVNFormFactory::CreateSelectDatabase(std::move(SessionOf));
+        made = form;
+        return form;
+    }
     int waits = 0;
+    QDialog* made = nullptr;
 };
 
 } // namespace
 
+// The add-in's own code makes its dialogs through the factory in place: the
+// dialog shown is the one the replacement made.
 TEST_F(ProgressTest, FactoryCanBeReplaced)
 {
     CountingFactory counting;
     TQVNFormFactory* previous = QVNFormFactory;
     QVNFormFactory = &counting;
     std::unique_ptr<TFrmWait> wait(QVNFormFactory->CreateWait());
-    QVNFormFactory = previous;
     EXPECT_EQ(counting.waits, 1);
+
+    QDialog* shown = nullptr;
+    {
+        vcl::ScopedModalHandler modal([&](QDialog* dialog) {
+            shown = dialog;
+            return vcl::mrCancel;
+        });
+        TQVNDBManagerImpl manager;
+        std::shared_ptr<IQVNDatabase> chosen;
+        manager.SelectDatabase(chosen);
+        EXPECT_EQ(chosen, nullptr);
+    }
+    QVNFormFactory = previous;
+    ASSERT_NE(counting.made, nullptr) << "the selection dialog came from the factory in place";
+    EXPECT_EQ(shown, counting.made);
 }
 
 TEST_F(ProgressTest, FactoryMakesFormsWithoutAnOwner)

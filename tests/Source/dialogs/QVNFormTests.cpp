@@ -52,6 +52,24 @@ public:
     FailingForm() { throw EQVNException(QStringLiteral("not built")); }
 };
 
+// Construction fails late: its own placement can not be loaded.
+class FailingLoadForm : public ProbeForm {
+public:
+    static inline int saves = 0;
+
+protected:
+    void LoadPlacement() override
+    {
+        ProbeForm::LoadPlacement();
+        throw EQVNException(QStringLiteral("placement not loaded"));
+    }
+    void SavePlacement() override
+    {
+        ++saves;
+        ProbeForm::SavePlacement();
+    }
+};
+
 class StorePlacement : public DialogsTest {
 protected:
     static void store(int state, int width, int height, int top, int left)
@@ -152,6 +170,10 @@ TEST_F(StorePlacement, FixedDialogsKeepTheirOwnValuesToo)
 TEST_F(StorePlacement, FormWhoseConstructionFailedSavesNothing)
 {
     EXPECT_THROW(TQVNForm::Create<FailingForm>(), EQVNException);
+    EXPECT_FALSE(storedInt("TFrmProbe", "State"));
+    // Failing once the form exists, while its placement loads: it is freed unsaved.
+    EXPECT_THROW(TQVNForm::Create<FailingLoadForm>(), EQVNException);
+    EXPECT_EQ(FailingLoadForm::saves, 0);
     EXPECT_FALSE(storedInt("TFrmProbe", "State"));
 }
 

@@ -451,6 +451,10 @@ TEST_F(UserDetails, NameAndEmailFallBackToTheDefaultMailAccount)
 {
     const QString manager = "Software\\Microsoft\\Internet Account Manager";
     EXPECT_EQ(TRegQVN().GetUserName(), QString());
+    EXPECT_EQ(TRegQVN().GetUserEmail(), QString());
+    for (const char* key : {"Software\\Microsoft\\Internet Account Manager", "Software\\Microsoft"})
+        EXPECT_FALSE(win::Registry::instance().keyExists(win::RootKey::CurrentUser, key))
+            << "reading creates no key of another program: " << key;
     putString(manager, "Default Mail Account", "00000002");
     putString(manager + "\\Accounts\\00000002", "SMTP Display Name", "Ada Lovelace");
     putString(manager + "\\Accounts\\00000002", "SMTP Email Address", "ada@example.org");
@@ -464,6 +468,8 @@ TEST_F(UserDetails, NameAndEmailFallBackToTheDefaultMailAccount)
 
     putString(manager, "Default Mail Account", "missing account");
     EXPECT_EQ(TRegQVN().GetUserEmail(), QString());
+    EXPECT_FALSE(win::Registry::instance().keyExists(win::RootKey::CurrentUser,
+                                                     (manager + "\\Accounts\\missing account").toStdString()));
 }
 
 // ----------------------------------------------------------------- TRegUser

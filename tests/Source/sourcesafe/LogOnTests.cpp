@@ -14,6 +14,8 @@
 #include "uFrmLogin.h"
 #include "uFrmSelectDB.h"
 #include "uQVNConsts.h"
+#include "uQVNFactory.h"
+#include "uQVNFormFactory.h"
 #include "uQVNLogin.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
@@ -350,6 +352,80 @@ TEST_F(LogOn, OnlineDatabaseIsTheFirstOnlineSession)
     EXPECT_EQ(manager.CurrentIndex(), 1) << "it became the current one";
 }
 
+// Without any session before the call, the selection dialog is shown once (to
+// find a current database) and a Cancel there ends the command silently; it is
+// not asked a second time.
+TEST_F(LogOn, OnlineDatabaseWithoutSessionsAsksForADatabaseOnce)
+{
+    TQVNDBManagerImpl manager;
+    QStringList seen;
+    vcl::ScopedModalHandler handler(answerForms({{"Select SourceSafe database", {}, "btnCancel", {}}}, &seen));
+    std::shared_ptr<IQVNDatabase> online;
+    EXPECT_THROW(manager.GetOnlineDatabase(online), EAbort);
+    EXPECT_EQ(seen, QStringList{"Select SourceSafe database"});
+    EXPECT_EQ(manager.SessionCount(), 0);
+}
+
+// The chosen database becomes SourceSafe's current one even when choosing it
+// does not change the add-in's current session.
+TEST_F(LogOn, SelectedDatabaseBecomesSourceSafesCurrentOne)
+{
+    QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
+    TQVNRegistry settings(QVNConsts()->VSSRegistryKey);
+    settings.SetRoot(win::RootKey::LocalMachine);
+    settings.WriteString(QVNConsts()->APICurrentDatabaseValue, "/elsewhere");
+    TQVNDBManagerImpl manager;
+    vcl::ScopedModalHandler handler(answerForms({{"Select SourceSafe database", {}, "btnOpen", {}}}));
+    std::shared_ptr<IQVNDatabase> selected;
+    manager.SelectDatabase(selected);
+    ASSERT_NE(selected, nullptr);
+    EXPECT_EQ(manager.CurrentIndex(), 0);
+    EXPECT_EQ(readSourceSafeValue(QVNConsts()->APICurrentDatabaseValue), QVNFolderOf(ini));
+}
+
+// Log-ons and the selection dialog come from the factories in use.
+TEST_F(LogOn, LogOnsAndTheSelectionDialogAreMadeByTheFactories)
+{
+    struct NotingFactory : TQVNFactory {
+        std::unique_ptr<TQVNLogin> CreateLogin() override
+        {
+            ++logins;
+            return TQVNFactory::CreateLogin();
+        }
+        int logins = 0;
+    } factory;
+    struct NotingFormFactory : TQVNFormFactory {
+        TFrmSelectDB* CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf) override
+        {
+            ++selections;
+            return TQVNFormFactory::CreateSelectDatabase(std::move(SessionOf));
+        }
+        int selections = 0;
+    } forms;
+    TQVNFactory* const previousFactory = std::exchange(QVNFactory, &factory);
+    TQVNFormFactory* const previousForms = std::exchange(QVNFormFactory, &forms);
+    const std::shared_ptr<void> restore(nullptr, [&](void*) {
+        QVNFactory = previousFactory;
+        QVNFormFactory = previousForms;
+    });
+
+    TQVNDBManagerImpl manager;
+    std::shared_ptr<IQVNDatabase> session, selected;
+    {
+        vcl::ScopedModalHandler handler(answerForms({{"SourceSafe Logon", {}, "btnCancel", {}}}));
+        manager.GetDatabase(ini, session);
+    }
+    EXPECT_EQ(factory.logins, 1);
+    vcl::ScopedModalHandler handler(answerForms({
+        {"Select SourceSafe database", {}, "btnOpen", {}},
+        {"SourceSafe Logon", {{"edUser", "Joe"}, {"edPassword", "secret"}}, "btnOK", {}},
+    }));
+    manager.SelectDatabase(selected);
+    EXPECT_EQ(forms.selections, 1);
+    EXPECT_EQ(factory.logins, 2) << "the offline session logged on again";
+    EXPECT_TRUE(session->IsOnline());
+}
+
 TEST_F(LogOn, SelectionDialogListsTheCurrentDatabaseFirstAndAddsOnes)
 {
     const QString second = createDatabase(testName().toStdString() + "-second");
@@ -468,4 +544,27 @@ TEST_F(LibraryRepair, DeclinedOrUnusableRepairEndsInTheSilentAbort)
     EXPECT_FALSE(TQVNLogin::RegisterLibrary(notALibrary + ".missing"));
     EXPECT_TRUE(TQVNLogin::RegisterLibrary(libraryPath()));
     EXPECT_TRUE(creates());
+}
+
+// A library that loads but whose DllRegisterServer reports a failure is not
+// registered: the failure is shown and the repair goes on to ask the user.
+TEST_F(LibraryRepair, ALibraryWhoseRegistrationFailsIsNotRegistered)
+{
+    const QString failing = QStringLiteral(QVN_FAILING_REGISTER_PATH);
+    prompts().expectMessageBox("^" + QRegularExpression::escape(failing) + " could not be registered \\(error -2147467259\\)",
+                               IDOK);
+    EXPECT_FALSE(TQVNLogin::RegisterLibrary(failing));
+
+    // Found as SourceSafe's own SSAPI.DLL, it does not end the repair without a question.
+    const QString folder = QString::fromStdString(qvntest::makeDir("failing-install").string());
+    ASSERT_TRUE(QFile::copy(failing, folder + "/SSAPI.DLL"));
+    QFile(folder + "/SSSCC.DLL").open(QIODevice::WriteOnly);
+    QVNRegFactory->CreateRegVSS()->SetProgramFolder(folder);
+    ASSERT_EQ(unregisterLibrary(), 0);
+    prompts()
+        .expectMessageBox("could not be registered", IDOK)
+        .expectMessageBox("^Quorvane could not connect to SourceSafe,\rWould you like to try and fix this\\?$", IDNO);
+    TQVNLogin().RepairLibrary();
+    EXPECT_FALSE(creates());
+    EXPECT_TRUE(prompts().pending().isEmpty());
 }

@@ -341,6 +341,11 @@ TEST_F(ProgramsTest, OpenDocumentThroughTheDesktopOpener)
     const QString slow = writeScript(dir, "slow", "read never");
     qputenv("QVN_OPEN_COMMAND", slow.toUtf8());
     EXPECT_FALSE(OpenDocument("/docs/x.txt", 1, 100)) << "time-out";
+    EXPECT_TRUE(OpenDocument("/docs/x.txt", 2, 5000)) << "idle: waiting for input long before the time-out";
+
+    const QString busy = writeScript(dir, "busy", "i=0; while [ $i -lt 1000000 ]; do i=$((i+1)); done");
+    qputenv("QVN_OPEN_COMMAND", busy.toUtf8());
+    EXPECT_FALSE(OpenDocument("/docs/x.txt", 2, 100)) << "never idle before the time-out";
 
     qputenv("QVN_OPEN_COMMAND", q(dir / "absent").toUtf8());
     EXPECT_THROW(OpenDocument("/docs/x.txt", 0, 0), EQVNException);
@@ -462,8 +467,8 @@ TEST(ReportLeak, NothingForZeroElseAnAssertionNamingTheSource)
         FAIL() << "no exception";
     } catch (const EAssertionFailed& e) {
         const std::string text = e.what();
-        EXPECT_EQ(text.rfind("3 instances of TQVNIDENotifier were not freed (", 0), 0u) << text;
-        EXPECT_NE(text.find("uQVNUtilsTests.cpp, line "), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("3 instances of TQVNIDENotifier were not freed (uQVNUtilsTests.cpp, line ", 0), 0u)
+            << "the source file's name only, not the build machine's path: " << text;
     }
 }
 

@@ -197,6 +197,13 @@ TEST_F(IDEHelperTest, FindEditorThroughModuleUnitAndWalk)
     EXPECT_FALSE(TIDEHelper::FindEditor(QStringLiteral("/p/Empty.txt"))) << "the module's answer stands";
     EXPECT_FALSE(TIDEHelper::FindEditor(QStringLiteral("/p/None.pas")));
 
+    // The unit's module answers before the walk: an earlier module that also
+    // holds an editor of that name is not asked.
+    const auto copy = std::make_shared<FormEditor>(QStringLiteral("/p/Unit1.dfm"));
+    ide->modules = {module(QStringLiteral("/p/Copies.pas"), {copy}), delphiUnit};
+    EXPECT_EQ(TIDEHelper::FindEditor(QStringLiteral("/p/Unit1.dfm")), dfm) << "found through its unit, not by the walk";
+
+    ide->modules = {delphiUnit, cppUnit, holder, emptyModule, module(QStringLiteral("/p/X.pas"), {elsewhere})};
     QVNConsts()->UnitExtension = QStringLiteral(".cpp");
     EXPECT_EQ(TIDEHelper::FindEditor(QStringLiteral("/p/Unit2.h")), header) << "header found through its unit";
 }

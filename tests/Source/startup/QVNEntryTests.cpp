@@ -6,6 +6,7 @@
 #include "QVNEntry.h"
 #include "QVNGlobals.h"
 #include "QVNNotifiers.h"
+#include "QVNTypes.h"
 #include "uDmGlobalComps.h"
 #include "uQVNConsts.h"
 #include "uQVNExpert.h"
@@ -178,4 +179,22 @@ TEST_F(Entry, NotifierLeftAliveAtTerminateIsReported)
     EXPECT_EQ(WizardIndex, -1);
     leftOver.reset();
     QVNTerminate(); // nothing left over now: nothing to report
+}
+
+TEST_F(Entry, ItemsLeftAliveAtTerminateAreReported)
+{
+    ASSERT_TRUE(enter());
+    std::shared_ptr<IQVNItem> first, second;
+    ItemsManager->GetItem(QStringLiteral("$/Proj/a.pas"), QStringLiteral("/srv/vss/SrcSafe.ini"), first, false);
+    ItemsManager->GetItem(QStringLiteral("$/Proj/b.pas"), QStringLiteral("/srv/vss/SrcSafe.ini"), second, false);
+    auto leftOver = std::make_unique<TQVNNotifier>();
+    // Each count is reported, the second after the first.
+    m_prompts->expectMessageBox(QStringLiteral("^1 instances of QVNNotifiers were not freed"), vcl::IDOK);
+    m_prompts->expectMessageBox(QStringLiteral("^2 instances of TQVNItemImpl were not freed \\(QVNEntry\\.cpp, line \\d+\\)"),
+                                vcl::IDOK);
+    m_terminate();
+    first.reset();
+    second.reset();
+    leftOver.reset();
+    QVNTerminate();
 }

@@ -21,9 +21,9 @@ namespace {
 using wintest::Generous;
 using wintest::Short;
 
-int runChild(const QStringList& commands, WaitMode mode, const ProcessTimeouts& timeouts)
+ProcessResult startChild(const QStringList& commands, WaitMode mode, const ProcessTimeouts& timeouts)
 {
-    return runProcess({childProgram(), commands, {}, {}, false}, mode, timeouts);
+    return startProcess({childProgram(), commands, {}, {}, false}, mode, timeouts);
 }
 
 QString sandboxFile(const char* name)
@@ -54,6 +54,7 @@ struct WaitCase {
     WaitMode mode;
     ProcessTimeouts timeouts;
     int expected;
+    WaitEnd end;
 };
 
 // ctest lists a case by its name rather than by its bytes.
@@ -61,26 +62,33 @@ void PrintTo(const WaitCase& c, std::ostream* os) { *os << c.name; }
 
 class WaitModes : public testing::TestWithParam<WaitCase> {};
 
-TEST_P(WaitModes, ReturnTheExitCodeAtThatMoment)
+TEST_P(WaitModes, ReturnTheExitCodeAtThatMomentAndHowTheWaitEnded)
 {
     const WaitCase& c = GetParam();
-    EXPECT_EQ(runChild(c.commands, c.mode, c.timeouts), c.expected);
+    const ProcessResult result = startChild(c.commands, c.mode, c.timeouts);
+    EXPECT_EQ(result.exitCode, c.expected);
+    EXPECT_EQ(result.end, c.end);
 }
 
 // Children that are still running once the call returns end as soon as their
 // standard input closes, so none outlives its test.
 INSTANTIATE_TEST_SUITE_P(Process, WaitModes, testing::Values(
-    WaitCase{"WaitGivesExitCode", {"exit", "7"}, WaitMode::Wait, Generous, 7},
-    WaitCase{"WaitGivesZero", {}, WaitMode::Wait, Generous, 0},
-    WaitCase{"TerminateModeGivesOwnExitCode", {"sleep", "20", "exit", "3"}, WaitMode::WaitOrTerminate, Generous, 3},
-    WaitCase{"IdleModeGivesExitCodeOfEarlyEnd", {"exit", "5"}, WaitMode::WaitIdle, Generous, 5},
-    WaitCase{"SignalDeath", {"raise", "15"}, WaitMode::Wait, Generous, 128 + 15},
-    WaitCase{"NoWaitIsStillActive", {"read"}, WaitMode::NoWait, Short, StillActiveExitCode},
-    WaitCase{"WaitTimesOutOnStdinReader", {"read", "exit", "4"}, WaitMode::Wait, Short, StillActiveExitCode},
-    WaitCase{"WaitTimesOutOnBusyChild", {"spinread"}, WaitMode::Wait, Short, StillActiveExitCode},
-    WaitCase{"TerminateStdinReader", {"read", "exit", "4"}, WaitMode::WaitOrTerminate, Short, TerminatedExitCode},
-    WaitCase{"TerminateSleeper", {"sleep", "10000"}, WaitMode::WaitOrTerminate, Short, TerminatedExitCode},
-    WaitCase{"IdleTimesOutOnBusyChild", {"spinread"}, WaitMode::WaitIdle, Short, StillActiveExitCode}),
+    WaitCase{"WaitGivesExitCode", {"exit", "7"}, WaitMode::Wait, Generous, 7, WaitEnd::Exited},
+    WaitCase{"WaitGivesZero", {}, WaitMode::Wait, Generous, 0, WaitEnd::Exited},
+    WaitCase{"TerminateModeGivesOwnExitCode", {"sleep", "20", "exit", "3"}, WaitMode::WaitOrTerminate, Generous, 3,
+             WaitEnd::Exited},
+    WaitCase{"IdleModeGivesExitCodeOfEarlyEnd", {"exit", "5"}, WaitMode::WaitIdle, Generous, 5, WaitEnd::Exited},
+    WaitCase{"SignalDeath", {"raise", "15"}, WaitMode::Wait, Generous, 128 + 15, WaitEnd::Exited},
+    WaitCase{"NoWaitIsStillActive", {"read"}, WaitMode::NoWait, Short, StillActiveExitCode, WaitEnd::NotWaited},
+    WaitCase{"WaitTimesOutOnStdinReader", {"read", "exit", "4"}, WaitMode::Wait, Short, StillActiveExitCode,
+             WaitEnd::TimedOut},
+    WaitCase{"WaitTimesOutOnBusyChild", {"spinread"}, WaitMode::Wait, Short, StillActiveExitCode, WaitEnd::TimedOut},
+    WaitCase{"TerminateStdinReader", {"read", "exit", "4"}, WaitMode::WaitOrTerminate, Short, TerminatedExitCode,
+             WaitEnd::TimedOut},
+    WaitCase{"TerminateSleeper", {"sleep", "10000"}, WaitMode::WaitOrTerminate, Short, TerminatedExitCode,
+             WaitEnd::TimedOut},
+    WaitCase{"IdleTimesOutOnBusyChild", {"spinread"}, WaitMode::WaitIdle, Short, StillActiveExitCode,
+             WaitEnd::TimedOut}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 TEST(Process, IdleModeReturnsOnceTheChildBlocksOnInput)
@@ -88,8 +96,10 @@ TEST(Process, IdleModeReturnsOnceTheChildBlocksOnInput)
     // Busy first, then waiting for input: idle is seen only after the marker
     // is written, long before the ready time-out.
     const QString marker = sandboxFile("reading");
-    const int code = runChild({"spin", "150", "touch", marker, "read", "exit", "0"}, WaitMode::WaitIdle, Generous);
-    EXPECT_EQ(code, StillActiveExitCode);
+    const ProcessResult result =
+        startChild({"spin", "150", "touch", marker, "read", "exit", "0"}, WaitMode::WaitIdle, Generous);
+    EXPECT_EQ(result.exitCode, StillActiveExitCode);
+    EXPECT_EQ(result.end, WaitEnd::Idle);
     EXPECT_TRUE(QFile::exists(marker));
 }
 
@@ -97,7 +107,7 @@ TEST(Process, StandardInputIsEmptyAndClosedAfterTheWait)
 {
     // The reader ends (with its own code) only once we stop waiting.
     const QString marker = sandboxFile("after-read");
-    EXPECT_EQ(runChild({"read", "touch", marker}, WaitMode::Wait, Short), StillActiveExitCode);
+    EXPECT_EQ(startChild({"read", "touch", marker}, WaitMode::Wait, Short).exitCode, StillActiveExitCode);
     EXPECT_TRUE(eventually([&] { return QFile::exists(marker); }));
 }
 
@@ -126,7 +136,7 @@ TEST(Process, ArgumentsArriveUnchanged)
 {
     const QString out = sandboxFile("args");
     const QStringList arguments{"two words", "\"quoted\"", "it's", "", "back\\slash", "-O&FILE", "$HOME", "*"};
-    ASSERT_EQ(runChild(QStringList{"argsto", out} + arguments, WaitMode::Wait, Generous), 0);
+    ASSERT_EQ(startChild(QStringList{"argsto", out} + arguments, WaitMode::Wait, Generous).exitCode, 0);
     const QList<QByteArray> received = readAll(out).split('\0');
     ASSERT_EQ(received.size(), arguments.size() + 1); // each argument ends with NUL
     for (int i = 0; i < arguments.size(); ++i)
@@ -172,10 +182,10 @@ TEST(Process, ChildrenStartedWithoutWaitingAreCollected)
     QStringList markers;
     for (int i = 0; i < 3; ++i) {
         markers << sandboxFile(qPrintable(QStringLiteral("done-%1").arg(i)));
-        runChild({"touch", markers.last()}, WaitMode::NoWait, Short);
+        startChild({"touch", markers.last()}, WaitMode::NoWait, Short);
     }
     // A child still running when the wait ends is collected too.
-    runChild({"read"}, WaitMode::Wait, Short);
+    startChild({"read"}, WaitMode::Wait, Short);
     for (const QString& marker : markers)
         EXPECT_TRUE(eventually([&] { return QFile::exists(marker); }));
     EXPECT_TRUE(eventually([] { return zombieChildren().isEmpty(); })) << zombieChildren().size();

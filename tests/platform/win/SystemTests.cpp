@@ -53,16 +53,19 @@ TEST(System, UserNameIsTheProcessOwner)
     EXPECT_EQ(userName(), QString::fromLocal8Bit(id.readAllStandardOutput()).trimmed());
 }
 
-TEST(System, NamedMutexIsHeldForTheLifeOfTheObject)
+// Every holder has its share: the name is held until the last holder goes.
+TEST(System, NamedMutexIsHeldUntilItsLastHolderGoes)
 {
     EXPECT_FALSE(NamedMutex::isHeld("Quorvane test"));
     {
-        NamedMutex first("Quorvane test");
-        EXPECT_TRUE(first.owned());
+        auto first = std::make_unique<NamedMutex>("Quorvane test");
+        EXPECT_TRUE(first->owned());
         EXPECT_TRUE(NamedMutex::isHeld("Quorvane test"));
         NamedMutex second("Quorvane test");
-        EXPECT_FALSE(second.owned());
+        EXPECT_TRUE(second.owned());
         EXPECT_FALSE(NamedMutex::isHeld("Quorvane other"));
+        first.reset();
+        EXPECT_TRUE(NamedMutex::isHeld("Quorvane test")) << "the second holder keeps it";
     }
     EXPECT_FALSE(NamedMutex::isHeld("Quorvane test"));
     EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/Quorvane test.lock"));
@@ -85,10 +88,16 @@ TEST(System, NamedMutexSeenAcrossProcesses)
                WaitMode::NoWait);
     ASSERT_TRUE(eventually([&] { return QFile::exists(ready); }));
     EXPECT_TRUE(NamedMutex::isHeld("Quorvane shared"));
-    EXPECT_FALSE(NamedMutex("Quorvane shared").owned());
+    EXPECT_TRUE(NamedMutex("Quorvane shared").owned()) << "a second process (a second IDE) gets its share";
     QFile(release).open(QIODevice::WriteOnly);
     EXPECT_TRUE(eventually([] { return !NamedMutex::isHeld("Quorvane shared"); }));
-    EXPECT_TRUE(NamedMutex("Quorvane shared").owned());
+
+    // Held here, a peer that takes its share and exits leaves it held.
+    NamedMutex ours("Quorvane shared");
+    EXPECT_EQ(runProcess({wintest::peerProgram(), {"hold", "Quorvane shared", ready, release}, {}, {}, false},
+                         WaitMode::Wait, wintest::Generous),
+              0);
+    EXPECT_TRUE(NamedMutex::isHeld("Quorvane shared"));
 }
 
 TEST(System, NamedMutexFallsBackToTheTempFolder)
@@ -108,11 +117,11 @@ TEST(System, ShellOpenRunsTheConfiguredOpenerWithTheTargetAsOneArgument)
     const QString out = sandboxFile("opened");
     qputenv("QVN_OPEN_COMMAND", QFile::encodeName("\"" + childProgram() + "\" argsto \"" + out + "\""));
     const QString target = "/tmp/a file with \"quotes\" & blanks.txt";
-    EXPECT_EQ(shellOpen(target, WaitMode::Wait, wintest::Generous), 0);
+    EXPECT_EQ(shellOpen(target, WaitMode::Wait, wintest::Generous).exitCode, 0);
     EXPECT_EQ(QString::fromLocal8Bit(readAll(out)), target + QChar(0));
 
     qputenv("QVN_OPEN_COMMAND", QFile::encodeName("\"" + childProgram() + "\" exit 3"));
-    EXPECT_EQ(shellOpen("mailto:someone@example.com", WaitMode::Wait, wintest::Generous), 3);
+    EXPECT_EQ(shellOpen("mailto:someone@example.com", WaitMode::Wait, wintest::Generous).exitCode, 3);
 
     qputenv("QVN_OPEN_COMMAND", "qvn-no-such-opener");
     EXPECT_THROW(shellOpen("x", WaitMode::Wait, wintest::Generous), ProcessError);
