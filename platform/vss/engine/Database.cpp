@@ -304,7 +304,6 @@ struct Database::Impl {
     std::string user;
     bool loggedOn = false;
     std::string machine;
-    std::string backupExtension = ".org";
     // The store records which link a project's entry adds or removes (versions.link).
     bool linkEntries = true;
 
@@ -904,23 +903,70 @@ struct Database::Impl {
     }
 
     // Where a conflicting local file's own text is saved: its name with the
-    // merge backup extension in place of its own.
+    // merge backup extension in place of its own, never the file itself.
     std::string backupPathOf(const std::string& local) const
     {
+        const std::string extension = ini.mergeBackupExtension();
         std::string backup = local;
         const auto dot = backup.rfind('.');
         const auto slash = backup.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+            if (equalsNoCase(backup.substr(dot), extension))
+                throw VSSError(VSS_E_INVALIDARG, "The merge backup extension " + extension + " is the extension of " +
+                                                     local + " itself; set another one (ssadmin set "
+                                                     "Merge_Backup_Extension)");
             backup.erase(dot);
-        return backup + backupExtension;
+        }
+        return backup + extension;
     }
 
+    struct Backup {
+        std::string path;
+        Bytes content;
+    };
+
     // A merge's conflicts: the user's text Saved goes to the backup, Local
-    // gets the merged text with the markers.
-    void writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers)
+    // gets the merged text with the markers. A text that holds the markers
+    // itself is the output of an interrupted merge: it never replaces the
+    // backup, which holds the user's own text.
+    Backup writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers)
     {
-        writeFileAtomic(backupPathOf(local), saved, false, 0);
+        Backup backup{backupPathOf(local), saved};
+        if (fileExists(backup.path) && holdsConflictMarkers(textOf(saved)))
+            backup.content = readFile(backup.path);
+        else
+            writeFileAtomic(backup.path, saved, false, 0);
         writeFileAtomic(local, markers, false, 0);
+        return backup;
+    }
+
+    // Records the conflict backup written beside Local (after recordLocal).
+    void recordBackup(const std::string& local, const Backup& backup)
+    {
+        db->cached("UPDATE localcopies SET backup = ?, backup_hash = ? WHERE machine = ? AND path = ?")
+            .bind(1, localKey(backup.path)).bind(2, blobHash(backup.content)).bind(3, machine).bind(4, localKey(local))
+            .run();
+    }
+
+    // Once Local is checked in, its conflict backup has served: it is to be
+    // removed (after the commit) while it still holds exactly what was saved
+    // there; a backup changed since is left alone.
+    std::optional<std::string> servedBackup(const std::string& local)
+    {
+        const auto copy = localCopy(local);
+        if (!copy || copy->backup.empty())
+            return std::nullopt;
+        db->cached("UPDATE localcopies SET backup = '', backup_hash = '' WHERE machine = ? AND path = ?")
+            .bind(1, machine).bind(2, localKey(local)).run();
+        if (fileExists(copy->backup) && blobHash(readFile(copy->backup)) == copy->backupHash)
+            return copy->backup;
+        return std::nullopt;
+    }
+
+    // A local file the stand-in removes has no record left.
+    void forgetLocal(const std::string& local)
+    {
+        db->cached("DELETE FROM localcopies WHERE machine = ? AND path = ?").bind(1, machine).bind(2, localKey(local)).run();
     }
 
     // Writes a fetched version with the time stamp the flags ask for.
@@ -938,15 +984,25 @@ struct Database::Impl {
 
     // Puts what Fetch decided into Local. A merged text keeps the user's
     // changes, so it stays writeable.
-    void writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched, bool readOnly,
-                      std::int32_t flags)
+    std::optional<Backup> writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
+                                       bool readOnly, std::int32_t flags)
     {
         if (fetched.saved)
-            writeConflict(local, *fetched.saved, fetched.content);
-        else if (fetched.holdsIt)
+            return writeConflict(local, *fetched.saved, fetched.content);
+        if (fetched.holdsIt)
             setReadOnly(local, readOnly);
         else
             writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number);
+        return std::nullopt;
+    }
+
+    // Records what WriteFetched left in Local; inside the caller's transaction.
+    void recordFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
+                       const std::optional<Backup>& backup)
+    {
+        recordLocal(local, file, number, fetched.content);
+        if (backup)
+            recordBackup(local, *backup);
     }
 
     void getFile(const Item& file, const std::string& local, std::int32_t flags)
@@ -957,11 +1013,13 @@ struct Database::Impl {
         const Fetched fetched = fetch(file, number, local, flags);
         if (!fetched.write)
             return;
-        // A copy checked out here stays writeable.
-        writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
+        // A copy checked out here stays writeable. The files are written first:
+        // what is recorded never runs ahead of them.
+        const auto backup =
+            writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
         try {
             sqlite::Transaction tx(*db);
-            recordLocal(local, file, number, fetched.content);
+            recordFetched(local, file, number, fetched, backup);
             // The copy of a check-out now comes from the fetched version: the base of its check-in.
             if (checkedOutHere)
                 db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
@@ -1270,10 +1328,6 @@ std::string Database::dataFolder() const { return d->dataFolder; }
 const IniFile& Database::ini() const { return d->ini; }
 void Database::reloadIni() { d->ini = IniFile::read(d->iniPath); }
 void Database::setMachine(const std::string& machine) { d->machine = machine; }
-void Database::setMergeBackupExtension(const std::string& extension)
-{
-    d->backupExtension = extension.empty() || extension[0] == '.' ? extension : "." + extension;
-}
 
 // ----- users and options -----
 
@@ -1342,7 +1396,8 @@ void Database::setIniOption(const std::string& key, const std::string& value)
             throw VSSError(VSS_E_INVALIDARG, "Invalid option " + key);
         if (equalsNoCase(key, "Data_Path"))
             throw VSSError(VSS_E_INVALIDARG, "Data_Path cannot be changed");
-        IniFile::setValue(d->iniPath, key, value);
+        const bool extension = equalsNoCase(key, "Merge_Backup_Extension");
+        IniFile::setValue(d->iniPath, key, extension ? IniFile::checkedMergeBackupExtension(value) : value);
         reloadIni();
     });
 }
@@ -1522,7 +1577,9 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
         const bool remove = !keep && (flags & DeleteMask) == VSSFLAG_DELYES;
         if (!keep && !remove)
             setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
-        if (!remove)
+        if (remove)
+            d->forgetLocal(localPath);
+        else
             d->recordLocal(localPath, file, 1, content);
         tx.commit();
         if (remove)
@@ -1677,8 +1734,8 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
         // The copy is written before the commit: a check-out never goes without it.
         if (fetched && fetched->write) {
-            d->writeFetched(localPath, fresh, version, *fetched, false, flags);
-            d->recordLocal(localPath, fresh, version, fetched->content);
+            const auto backup = d->writeFetched(localPath, fresh, version, *fetched, false, flags);
+            d->recordFetched(localPath, fresh, version, *fetched, backup);
         } else if (fetched && fileExists(localPath)) {
             setReadOnly(localPath, false);
         }
@@ -1687,7 +1744,7 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
 }
 
 CheckinResult Database::checkin(const Item& file, const std::string& comment, const std::string& localPath,
-                                std::int32_t flags)
+                                std::int32_t flags, bool allowConflictMarkers)
 {
     return guarded([&]() -> CheckinResult {
         d->requireUser();
@@ -1703,6 +1760,10 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const std::string local = localPath.empty() ? d->myCheckout(fresh.id)->localPath : localPath;
         requireStorableFile(local);
         Bytes text = readFile(local);
+        if (!allowConflictMarkers && !fresh.binary && !isBinaryContent(text) && holdsConflictMarkers(textOf(text)))
+            throw VSSError(VSS_E_CONFLICT_MARKERS, "The file " + local +
+                                                       " still holds merge conflict markers; resolve them before "
+                                                       "checking it in");
         const bool keep = flags & VSSFLAG_KEEPYES;
         const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
         CheckinResult result = CheckinResult::CheckedIn;
@@ -1721,8 +1782,9 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             if (merged.conflicts) {
                 d->db->cached("UPDATE checkouts SET version = ? WHERE id = ?").bind(1, latest).bind(2, checkoutId).run();
                 const Bytes markers = d->expandAt(fresh, latest, bytesOf(merged.text));
-                d->writeConflict(local, text, markers);
+                const Impl::Backup backup = d->writeConflict(local, text, markers);
                 d->recordLocal(local, fresh, latest, markers);
+                d->recordBackup(local, backup);
                 tx.commit();
                 return CheckinResult::Conflicts;
             }
@@ -1755,9 +1817,14 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
                 setReadOnly(local, readOnly);
             d->recordLocal(local, fresh, number, after);
         }
+        const auto served = d->servedBackup(local);
+        if (remove)
+            d->forgetLocal(local);
         tx.commit();
         if (remove)
             ::unlink(local.c_str());
+        if (served)
+            ::unlink(served->c_str());
         return result;
     });
 }
@@ -1784,6 +1851,8 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
                 setReadOnly(local, readOnly);
             d->recordLocal(local, fresh, number, content);
         }
+        if (remove)
+            d->forgetLocal(local);
         tx.commit();
         if (remove)
             ::unlink(local.c_str());

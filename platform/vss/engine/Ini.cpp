@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -145,6 +146,25 @@ std::vector<std::string> IniFile::keywordMasks() const
         if (!(mask = trim(mask)).empty())
             masks.push_back(mask);
     return masks;
+}
+
+std::string IniFile::mergeBackupExtension() const
+{
+    return checkedMergeBackupExtension(value("Merge_Backup_Extension").value_or(".org"));
+}
+
+std::string IniFile::checkedMergeBackupExtension(const std::string& value)
+{
+    const std::string text = trim(value);
+    if (text.empty())
+        throw VSSError(VSS_E_INVALIDARG, "The merge backup extension must not be empty");
+    const std::string extension = text[0] == '.' ? text : "." + text;
+    const bool separatorOrControl = std::any_of(extension.begin(), extension.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (extension == "." || separatorOrControl)
+        throw VSSError(VSS_E_INVALIDARG, "The merge backup extension \"" + text + "\" is not a file name extension");
+    return extension;
 }
 
 void IniFile::setValue(const std::string& path, const std::string& key, const std::string& value)

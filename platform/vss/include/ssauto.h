@@ -68,6 +68,7 @@ inline constexpr HRESULT VSS_E_DESTROYED = static_cast<HRESULT>(0x8004D697);
 inline constexpr HRESULT VSS_E_FILE = static_cast<HRESULT>(0x8004D698);
 inline constexpr HRESULT VSS_E_DATABASE = static_cast<HRESULT>(0x8004D699);
 inline constexpr HRESULT VSS_E_BINARY_MERGE = static_cast<HRESULT>(0x8004D69A);
+inline constexpr HRESULT VSS_E_CONFLICT_MARKERS = static_cast<HRESULT>(0x8004D69B);
 inline constexpr HRESULT VSS_E_CLASS_NOT_REGISTERED = static_cast<HRESULT>(0x80040154);
 inline constexpr HRESULT VSS_E_MODULE_NOT_FOUND = static_cast<HRESULT>(0x8007007E);
 inline constexpr HRESULT VSS_E_BAD_MODULE = static_cast<HRESULT>(0x800700C1);

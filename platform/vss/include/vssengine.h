@@ -29,6 +29,13 @@ public:
     std::optional<std::string> value(const std::string& key) const;
     bool multipleCheckouts() const; // Multiple_Checkouts Yes
     std::vector<std::string> keywordMasks() const; // KEYWORD_MASKS, split at ","
+    // Merge_Backup_Extension: what a conflicting local file's own text is saved
+    // as, with its leading "." (".org" unless set). Throws VSSError when the
+    // value is not an extension.
+    std::string mergeBackupExtension() const;
+    // An extension as Merge_Backup_Extension keeps it ("bak" becomes ".bak");
+    // empty, "." or one holding a path separator or control character throws.
+    static std::string checkedMergeBackupExtension(const std::string& value);
     const std::string& path() const { return m_path; }
 
     // Sets Key = Value in the file at Path (replacing its first definition
@@ -156,8 +163,10 @@ public:
     // writes below Local, never outside it).
     void get(const Item& item, const std::string& localPath, std::int32_t flags);
     void checkout(const Item& file, const std::string& comment, const std::string& localPath, std::int32_t flags);
+    // A text file still holding a merge's conflict markers is refused
+    // (VSS_E_CONFLICT_MARKERS) unless AllowConflictMarkers.
     CheckinResult checkin(const Item& file, const std::string& comment, const std::string& localPath,
-                          std::int32_t flags);
+                          std::int32_t flags, bool allowConflictMarkers = false);
     void undoCheckout(const Item& file, const std::string& localPath, std::int32_t flags);
     bool isDifferent(const Item& file, const std::string& localPath) const;
 
@@ -188,9 +197,6 @@ public:
     // against its hash. One line per problem, naming the file and version it
     // is about; none when the store is sound.
     std::vector<std::string> verify() const;
-
-    // Merge backup extension (".org" unless set).
-    void setMergeBackupExtension(const std::string& extension);
 
 private:
     struct Impl;

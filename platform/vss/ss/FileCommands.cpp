@@ -132,7 +132,20 @@ void checkin(Context& ctx)
             if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
                 return;
             const std::string local = checkedOutPathOf(ctx, file, below);
-            switch (ctx.db().checkin(file, comment(ctx), local, flags)) {
+            vss::CheckinResult result;
+            try {
+                result = ctx.db().checkin(file, comment(ctx), local, flags);
+            } catch (const VSSError& e) {
+                if (e.Code() != VSS_E_CONFLICT_MARKERS)
+                    throw;
+                if (!confirm(ctx, local + " still holds merge conflict markers. Check it in anyway?", false)) {
+                    std::fprintf(stderr, "%s not checked in: it still holds merge conflict markers\n", file.spec.c_str());
+                    conflicts = true;
+                    return;
+                }
+                result = ctx.db().checkin(file, comment(ctx), local, flags, true);
+            }
+            switch (result) {
             case vss::CheckinResult::CheckedIn:
                 ctx.out.line(file.spec + " checked in");
                 break;
