@@ -97,6 +97,7 @@ void printSummary(vss::Database& db)
     for (const std::string& mask : db.ini().keywordMasks())
         masks += (masks.empty() ? "" : ",") + mask;
     std::printf("KEYWORD_MASKS: %s\n", masks.c_str());
+    std::printf("Merge_Backup_Extension: %s\n", db.ini().mergeBackupExtension().c_str());
 }
 
 // The window asks for the Admin password itself: started from the IDE, the

@@ -590,6 +590,8 @@ TEST_F(Automation, MergeOnCheckin)
     EXPECT_EQ(file->VersionNumber(), 2);
     EXPECT_EQ(file->IsCheckedOut(), VSSFILE_CHECKEDOUT_ME);
     EXPECT_EQ(file->Checkouts()->Item(1)->VersionNumber(), 2);
+    // The markers are refused until they are resolved.
+    EXPECT_EQ(codeOf([&] { file->Checkin("", mine, 0); }), VSS_E_CONFLICT_MARKERS);
 
     // Resolved against the newest version, the next check-in is plain.
     writeText(mine, "a\nSL\nc\n");

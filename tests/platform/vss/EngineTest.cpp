@@ -362,6 +362,131 @@ TEST(VssMerge, KeywordsAreMergedCollapsedAndExpandedAtTheNewVersion)
     EXPECT_FALSE(fs::exists(backupOf(w.aliceCopy)));
 }
 
+namespace {
+
+// Alice checks in her "a\nL\nc\n", made from version 1, against Bob's
+// "a\nS\nc\n": her copy gets the markers, her text goes to the backup.
+const std::string AlicesText = "a\nL\nc\n";
+const std::string Markers = "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n";
+
+void conflictingCheckin(TwoWorkingFolders& w)
+{
+    w.alice->checkout(w.alice->atVersion(w.file, 1), "", w.aliceCopy, VSSFLAG_REPREPLACE);
+    writeText(w.aliceCopy, AlicesText);
+    ASSERT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0), vss::CheckinResult::Conflicts);
+    ASSERT_EQ(readText(w.aliceCopy), Markers);
+}
+
+} // namespace
+
+TEST(VssConflictBackup, GoesAfterTheNextCheckInOnlyWhileItHoldsWhatWasSaved)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& backup)> meanwhile;
+        bool removed;
+    } cases[] = {
+        {"as saved", [](const std::string&) {}, true},
+        {"changed by the user", [](const std::string& backup) { writeText(backup, "kept on purpose\n"); }, false},
+        {"removed by the user", [](const std::string& backup) { fs::remove(backup); }, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        TwoWorkingFolders w("backup-served" + std::to_string(n++), "f.txt", "a\nb\nc\n", "a\nS\nc\n");
+        conflictingCheckin(w);
+        const std::string backup = backupOf(w.aliceCopy);
+        const std::string before = fs::exists(backup) ? readText(backup) : "";
+        c.meanwhile(backup);
+        const std::string expected = fs::exists(backup) ? readText(backup) : "";
+        writeText(w.aliceCopy, "a\nSL\nc\n");
+        EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0), vss::CheckinResult::CheckedIn) << c.what;
+        EXPECT_EQ(before, AlicesText) << c.what;
+        if (c.removed) {
+            EXPECT_FALSE(fs::exists(backup)) << c.what;
+        } else {
+            EXPECT_EQ(fs::exists(backup) ? readText(backup) : "", expected) << c.what;
+        }
+    }
+
+    // A file of the same name that no conflict wrote is never touched.
+    TwoWorkingFolders w("backup-own", "f.txt", "a\nb\nc\n", "a\nS\nc\n");
+    w.alice->checkout(w.file, "", w.aliceCopy, VSSFLAG_REPREPLACE);
+    writeText(backupOf(w.aliceCopy), "a\nS\nc\n");
+    writeText(w.aliceCopy, "changed\n");
+    w.alice->checkin(w.file, "", w.aliceCopy, 0);
+    EXPECT_EQ(readText(backupOf(w.aliceCopy)), "a\nS\nc\n");
+}
+
+TEST(VssConflictBackup, ExtensionIsADatabaseOption)
+{
+    TwoWorkingFolders w("backup-ext", "f.txt", "a\nb\nc\n", "a\nS\nc\n");
+    vss::Database admin(w.ini);
+    for (const std::string bad : {"", " ", ".", "a/b", "..\\x", "/tmp/x", "b\tk"})
+        EXPECT_EQ(codeOf([&] { admin.setIniOption("Merge_Backup_Extension", bad); }), VSS_E_INVALIDARG) << bad;
+    admin.setIniOption("Merge_Backup_Extension", "bak");
+    EXPECT_EQ(admin.ini().mergeBackupExtension(), ".bak");
+    w.alice = logOn(w.ini, "Alice", "secret");
+    conflictingCheckin(w);
+    EXPECT_EQ(readText(fs::path(w.aliceCopy).replace_extension(".bak").string()), AlicesText);
+    EXPECT_FALSE(fs::exists(backupOf(w.aliceCopy)));
+
+    // A backup named as the file itself would overwrite the user's text: refused, nothing changes.
+    TwoWorkingFolders same("backup-ext-same", "notes.BAK", "a\nb\nc\n", "a\nS\nc\n");
+    vss::Database(same.ini).setIniOption("Merge_Backup_Extension", ".bak");
+    same.alice = logOn(same.ini, "Alice", "secret");
+    same.alice->checkout(same.alice->atVersion(same.file, 1), "", same.aliceCopy, VSSFLAG_REPREPLACE);
+    writeText(same.aliceCopy, AlicesText);
+    EXPECT_EQ(codeOf([&] { same.alice->checkin(same.file, "", same.aliceCopy, 0); }), VSS_E_INVALIDARG);
+    EXPECT_EQ(readText(same.aliceCopy), AlicesText);
+    EXPECT_EQ(same.alice->checkouts(same.file).at(0).version, 1);
+}
+
+TEST(VssConflictMarkers, CheckInRefusesThemUnlessForced)
+{
+    TwoWorkingFolders w("markers", "f.txt", "a\nb\nc\n", "a\nS\nc\n");
+    conflictingCheckin(w);
+    EXPECT_EQ(codeOf([&] { w.alice->checkin(w.file, "", w.aliceCopy, 0); }), VSS_E_CONFLICT_MARKERS);
+    EXPECT_EQ(w.alice->versionNumber(w.file), 2);
+    EXPECT_EQ(w.alice->checkoutState(w.file), VSSFILE_CHECKEDOUT_ME);
+    EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0, true), vss::CheckinResult::CheckedIn);
+    EXPECT_EQ(w.stored(), Markers);
+
+    // Marker lines out of order, not at a line start, or in a binary file are not a conflict.
+    const vss::Item root = w.alice->item("$/", false);
+    const std::string work = qvntest::makeDir("markers-other").string();
+    const std::vector<std::pair<std::string, std::string>> fine{
+        {"order.txt", ">>>>>>> Local version\n=======\n<<<<<<< SourceSafe version\n"},
+        {"inline.txt", "x <<<<<<< SourceSafe version\n=======\n>>>>>>> Local version\n"},
+        {"data.bin", std::string(1, '\0') + "<<<<<<< SourceSafe version\n=======\n>>>>>>> Local version\n"},
+    };
+    for (const auto& [name, text] : fine) {
+        const std::string local = work + "/" + name;
+        writeText(local, "first\n");
+        const vss::Item file = w.alice->addFile(root, local, "", VSSFLAG_KEEPYES);
+        writeText(local, text);
+        EXPECT_EQ(w.alice->checkin(file, "", local, 0), vss::CheckinResult::CheckedIn) << name;
+    }
+}
+
+// A kill after the conflict's files were written but before its commit
+// leaves markers in the copy while the store keeps the old base.
+TEST(VssConflictBackup, AnInterruptedConflictNeverReplacesTheSavedCopy)
+{
+    TwoWorkingFolders w("backup-killed", "f.txt", "a\nb\nc\n", "a\nS\nc\n");
+    conflictingCheckin(w);
+    {
+        sqlite::Database store(w.alice->dataFolder() + "/srcsafe.db");
+        store.exec("UPDATE checkouts SET version = 1");
+        store.exec("UPDATE localcopies SET version = 1, backup = '', backup_hash = ''");
+    }
+    w.alice = logOn(w.ini, "Alice", "secret");
+    EXPECT_EQ(codeOf([&] { w.alice->checkin(w.file, "", w.aliceCopy, 0); }), VSS_E_CONFLICT_MARKERS);
+    EXPECT_EQ(readText(backupOf(w.aliceCopy)), AlicesText);
+    EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0, true), vss::CheckinResult::Conflicts);
+    EXPECT_EQ(readText(backupOf(w.aliceCopy)), AlicesText);
+    EXPECT_EQ(w.alice->versionNumber(w.file), 2);
+}
+
 // One rule for text: line-end style and a missing final line end are no
 // difference; binary files compare bytes.
 TEST(VssDifferent, LineEndsAreNoDifferenceInTextFiles)

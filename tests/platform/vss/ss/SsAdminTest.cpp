@@ -118,7 +118,10 @@ TEST_F(SsAdmin, OptionsLandInTheIniAndTheSummary)
 {
     ASSERT_EQ(admin({"set", "Multiple_Checkouts", "Yes"}).exitCode, 0);
     ASSERT_EQ(admin({"set", "KEYWORD_MASKS", "*.pas,*.txt"}).exitCode, 0);
+    EXPECT_TRUE(contains(admin({}).out, "Merge_Backup_Extension: .org"));
+    ASSERT_EQ(admin({"set", "Merge_Backup_Extension", "bak"}).exitCode, 0);
     const std::string ini = readFile(db / "SrcSafe.ini");
+    EXPECT_TRUE(contains(ini, "Merge_Backup_Extension = .bak")) << ini;
     EXPECT_TRUE(contains(ini, "Multiple_Checkouts")) << ini;
     EXPECT_TRUE(contains(ini, "*.pas,*.txt")) << ini;
 
@@ -128,6 +131,7 @@ TEST_F(SsAdmin, OptionsLandInTheIniAndTheSummary)
     EXPECT_TRUE(contains(summary.out, "Multiple_Checkouts: Yes")) << summary.out;
     EXPECT_TRUE(contains(summary.out, "KEYWORD_MASKS: *.pas,*.txt")) << summary.out;
     EXPECT_TRUE(contains(summary.out, "Users: Admin")) << summary.out;
+    EXPECT_TRUE(contains(summary.out, "Merge_Backup_Extension: .bak")) << summary.out;
 
     struct Bad {
         std::string key, value, errorPart;
@@ -135,6 +139,8 @@ TEST_F(SsAdmin, OptionsLandInTheIniAndTheSummary)
         {"Multiple_Checkouts", "Maybe", "Yes or No"},
         {"KEYWORD_MASKS", "*.pas\n#INCLUDE /etc/other.ini", "Invalid value"},
         {"Bad Key", "1", "Invalid option name"},
+        {"Merge_Backup_Extension", "", "The merge backup extension must not be empty"},
+        {"Merge_Backup_Extension", "../elsewhere", "is not a file name extension"},
     };
     for (const Bad& b : bad) {
         auto result = admin({"set", b.key, b.value});

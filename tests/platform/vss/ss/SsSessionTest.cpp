@@ -146,6 +146,36 @@ TEST_F(SsSession, ConflictingCheckInLeavesMarkersAndChecksNothingIn)
     EXPECT_EQ(readFile(root / "check" / "Notes.txt"), "both\n");
 }
 
+TEST_F(SsSession, CheckInAsksAboutConflictMarkersLeftInAFile)
+{
+    ok({"Checkout", "Notes.txt"});
+    writeFile(work / "Notes.txt", "theirs\n");
+    ok({"Checkin", "Notes.txt"});
+    ok({"Checkout", "Notes.txt", "-V1", "-G-"});
+    writeFile(work / "Notes.txt", "mine\n");
+    EXPECT_EQ(ss({"Checkin", "Notes.txt"}).exitCode, 100); // conflicts: markers written
+
+    const std::string question =
+        (work / "Notes.txt").string() + " still holds merge conflict markers. Check it in anyway? (Y/N)";
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        bool asked, checkedIn;
+    } cases[] = {
+        {{"Checkin", "Notes.txt", "-I-"}, "", false, false},
+        {{"Checkin", "Notes.txt", "-I-N"}, "", false, false},
+        {{"Checkin", "Notes.txt"}, "n\n", true, false},
+        {{"Checkin", "Notes.txt"}, "y\n", true, true},
+    };
+    for (const Case& c : cases) {
+        auto result = runProgram("ss", {c.args, {{"SSDIR", db.string()}, {"SSUSER", "Admin"}, {"SSPWD", ""}}, c.input});
+        EXPECT_EQ(result.exitCode, c.checkedIn ? 0 : 100) << c.args.back() << c.input << result.err;
+        EXPECT_EQ(contains(result.out, question), c.asked) << result.out;
+        EXPECT_EQ(contains(ok({"Status"}), "Notes.txt"), !c.checkedIn) << c.args.back() << c.input;
+    }
+    EXPECT_TRUE(contains(ok({"History", "Notes.txt"}), "Version 3"));
+}
+
 TEST_F(SsSession, RenameAndMove)
 {
     ok({"Rename", "Notes.txt", "Readme.txt"});
