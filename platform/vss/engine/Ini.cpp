@@ -4,12 +4,14 @@
 #include "EngineUtil.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +171,25 @@ std::string IniFile::checkedMergeBackupExtension(const std::string& value)
 
 void IniFile::setValue(const std::string& path, const std::string& key, const std::string& value)
 {
+    // Writers of one ini take turns from reading it to renaming the new text
+    // into place, or concurrent writers lose each other's values. The lock is
+    // on the ini's folder, as the file itself is replaced.
+    struct FolderLock {
+        int fd;
+        explicit FolderLock(const std::string& file)
+            : fd(::open(fs::path(file).parent_path().empty() ? "." : fs::path(file).parent_path().c_str(),
+                        O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+        {
+            if (fd < 0)
+                throw VSSError(VSS_E_FILE, "The folder of " + file + " could not be opened: " + std::strerror(errno));
+            while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+        ~FolderLock() { ::close(fd); }
+        FolderLock(const FolderLock&) = delete;
+        FolderLock& operator=(const FolderLock&) = delete;
+    } lock(path);
+
     std::vector<std::string> lines;
     {
         std::ifstream in(path, std::ios::binary);

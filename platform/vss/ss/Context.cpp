@@ -16,11 +16,6 @@ namespace ss {
 
 namespace {
 
-std::string joinPath(const std::string& project, const std::string& name)
-{
-    return project.back() == '/' ? project + name : project + "/" + name;
-}
-
 // "$/A/./B/../C/" becomes "$/A/C"; ".." never climbs above "$/".
 std::string normalizedPath(const std::string& path)
 {
@@ -97,9 +92,14 @@ std::string readLocalFile(const std::string& path)
 
 bool isDatabasePath(const std::string& item) { return item == "$" || item.rfind("$/", 0) == 0; }
 
+std::string childPath(const std::string& project, const std::string& name)
+{
+    return project.back() == '/' ? project + name : project + "/" + name;
+}
+
 std::string databasePathOf(Context& ctx, const std::string& item)
 {
-    return normalizedPath(isDatabasePath(item) ? item : joinPath(ctx.db().currentProject(), item));
+    return normalizedPath(isDatabasePath(item) ? item : childPath(ctx.db().currentProject(), item));
 }
 
 vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted)

@@ -51,6 +51,8 @@ std::string text(const vss::Bytes& bytes);
 // "$/..." names a database item; anything else is a path below the current
 // project ("..", "." and doubled "/" resolved).
 bool isDatabasePath(const std::string& item);
+// The path of Name in Project ("$/" + "a" is "$/a").
+std::string childPath(const std::string& project, const std::string& name);
 std::string databasePathOf(Context& ctx, const std::string& item);
 vss::Item findItem(Context& ctx, const std::string& item, bool includeDeleted = false);
 // The version -Vn or -VLlabel names, else the item itself.

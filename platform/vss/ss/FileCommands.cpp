@@ -14,27 +14,52 @@ namespace ss::cmd {
 
 namespace {
 
-void addPath(Context& ctx, const vss::Item& project, const fs::path& local)
+bool isWriteableFile(const fs::path& path)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    return !ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) != fs::perms::none;
+}
+
+// Adds a local file or folder below Project. What an earlier, interrupted run
+// already added is kept: a folder's project is used again, a file whose item
+// holds the same content is skipped; an item with other content is reported
+// (Kept counts it) and the rest goes on.
+void addPath(Context& ctx, const vss::Item& project, const fs::path& local, int& kept)
 {
     // A linked folder may lead back up the tree: it is not followed.
     if (fs::is_symlink(local) && fs::is_directory(local)) {
         ctx.out.line("Skipped the linked folder " + local.string());
         return;
     }
+    const std::string name = local.filename().string();
+    const std::optional<vss::Item> existing = ctx.db().find(childPath(project.spec, name), false);
     if (fs::is_directory(local)) {
         if (!ctx.line.recursive)
             throw CommandError(local.string() + " is a folder; use -R to add it");
-        vss::Item sub = ctx.db().newProject(project, local.filename().string(), comment(ctx));
+        if (existing && !existing->isProject())
+            throw CommandError(existing->spec + " is a file; the folder " + local.string() + " cannot be added");
+        const vss::Item sub = existing ? *existing : ctx.db().newProject(project, name, comment(ctx));
         std::vector<fs::path> entries;
         for (const auto& entry : fs::directory_iterator(local))
             entries.push_back(entry.path());
         std::sort(entries.begin(), entries.end());
         for (const fs::path& entry : entries)
-            addPath(ctx, sub, entry);
+            addPath(ctx, sub, entry, kept);
         return;
     }
     if (!fs::exists(local))
         throw CommandError(local.string() + " is not an existing filename or project");
+    if (existing) {
+        if (!existing->isProject() && !ctx.db().isDifferent(*existing, local.string())) {
+            ctx.out.line(existing->spec + " is already in the project");
+        } else {
+            std::fprintf(stderr, "%s already exists and differs from %s; it was not added\n",
+                         existing->spec.c_str(), local.string().c_str());
+            ++kept;
+        }
+        return;
+    }
     vss::Item file = ctx.db().addFile(project, local.string(), comment(ctx), 0);
     ctx.out.line(file.spec);
 }
@@ -95,8 +120,11 @@ void add(Context& ctx)
 {
     needItems(ctx, 1);
     vss::Item project = findItem(ctx, ctx.db().currentProject());
+    int kept = 0;
     for (const std::string& item : ctx.line.items)
-        addPath(ctx, project, fs::path(absolute(item)));
+        addPath(ctx, project, fs::path(absolute(item)), kept);
+    if (kept > 0)
+        throw CommandError("Not every file was added");
 }
 
 void checkout(Context& ctx)
@@ -108,6 +136,16 @@ void checkout(Context& ctx)
     for (const std::string& name : ctx.line.items) {
         forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file, const std::string& below) {
             const std::string local = localPathOf(ctx, file, below);
+            if (const std::optional<vss::Checkout> mine = ownCheckout(ctx, file)) {
+                // Done by an earlier run; a copy that run did not get to write is written now.
+                const std::string there = mine->localPath.empty() ? local : mine->localPath;
+                if (!ctx.line.noLocalCopy && there == local && !isWriteableFile(local)) {
+                    makeFolderFor(file, local);
+                    ctx.db().get(ctx.db().atVersion(file, mine->version), local, VSSFLAG_USERRONO);
+                }
+                ctx.out.line(file.spec + " is already checked out to " + there);
+                return;
+            }
             if (!ctx.line.noLocalCopy)
                 makeFolderFor(file, local);
             fetching("-I-Y replaces it, -G- keeps it", [&] {

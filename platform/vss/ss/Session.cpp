@@ -60,9 +60,9 @@ private:
 
 } // namespace
 
-std::optional<std::string> askPassword()
+std::optional<std::string> askPassword(const std::string& prompt)
 {
-    std::fputs("Password:", stdout);
+    std::fputs(prompt.c_str(), stdout);
     std::fflush(stdout);
     std::string line;
     EchoOff echoOff;

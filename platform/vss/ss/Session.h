@@ -19,11 +19,12 @@ std::string locateIni();
 // The process owner's login name.
 std::string loginName();
 
-// Prints "Password:" and reads one line from standard input; none at end of input.
-std::optional<std::string> askPassword();
+// Prints Prompt and reads one line from standard input, not echoed on a
+// terminal; none at end of input.
+std::optional<std::string> askPassword(const std::string& prompt = "Password:");
 
 // Logs Db on as User, asking for the password once when Password fails.
-// Throws VSSError when that fails too.
+// Throws when that fails too, naming the user and the database.
 void logOn(vss::Database& db, const std::string& user, const std::string& password);
 
 } // namespace ss

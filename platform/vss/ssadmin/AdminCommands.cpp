@@ -27,7 +27,8 @@ public:
 const char kUsage[] =
     "Usage: ssadmin create FOLDER\n"
     "       ssadmin -s\"FOLDER\" [adduser NAME [PASSWORD] | deluser NAME | password NAME [PASSWORD]\n"
-    "                           | set KEY VALUE | users | verify]\n";
+    "                           | set KEY VALUE | users | verify]\n"
+    "A PASSWORD left out is asked for (or read from standard input).\n";
 
 void createDatabase(const std::string& folder)
 {
@@ -64,6 +65,18 @@ void checkOption(const std::string& key, const std::string& value)
     if (ss::equalsIgnoreCase(key, "Multiple_Checkouts") && !ss::equalsIgnoreCase(value, "Yes") &&
         !ss::equalsIgnoreCase(value, "No"))
         throw AdminError("Multiple_Checkouts must be Yes or No");
+}
+
+// A new password from the command line, else asked for (read from standard
+// input when that is no terminal), so it need not show in the process list.
+std::string newPassword(const std::vector<std::string>& args, const std::string& user)
+{
+    if (args.size() > 2)
+        return args[2];
+    std::optional<std::string> typed = ss::askPassword("Password for " + user + ":");
+    if (!typed)
+        throw AdminError("No password given for " + user);
+    return *typed;
 }
 
 bool asksForHelp(const std::string& arg) { return arg == "--help" || arg == "-?" || arg == "/?"; }
@@ -141,10 +154,9 @@ int administer(const std::string& folder, const std::vector<std::string>& args)
         return kExitSuccess;
     }
     const std::string& command = args[0];
-    auto arg = [&args](size_t i) { return i < args.size() ? args[i] : std::string(); };
     if (ss::equalsIgnoreCase(command, "adduser")) {
         needArgs(args, 1, 2);
-        db.addUser(args[1], arg(2));
+        db.addUser(args[1], newPassword(args, args[1]));
         std::printf("User %s added\n", args[1].c_str());
     } else if (ss::equalsIgnoreCase(command, "deluser")) {
         needArgs(args, 1, 1);
@@ -152,7 +164,7 @@ int administer(const std::string& folder, const std::vector<std::string>& args)
         std::printf("User %s deleted\n", args[1].c_str());
     } else if (ss::equalsIgnoreCase(command, "password")) {
         needArgs(args, 1, 2);
-        db.setPassword(args[1], arg(2));
+        db.setPassword(args[1], newPassword(args, args[1]));
         std::printf("Password of %s changed\n", args[1].c_str());
     } else if (ss::equalsIgnoreCase(command, "set")) {
         needArgs(args, 2, 2);

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <map>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using vsstest::codeOf;
@@ -191,4 +193,43 @@ TEST(VssLabels, ApplyingALabelAgainMovesIt)
         if (v.label == "L" && v.item.id == file.id)
             comments.push_back(v.labelComment);
     EXPECT_EQ(comments, (std::vector<std::string>{"second", "first"}));
+}
+
+// Writers of one SrcSafe.ini in several processes at once take turns: every
+// key each of them set is there afterwards.
+TEST(VssIniWriters, ConcurrentWritersKeepEveryValue)
+{
+    const std::string ini = newDatabase("ini-writers");
+    constexpr int kWriters = 20, kRounds = 10;
+    int barrier[2];
+    ASSERT_EQ(::pipe(barrier), 0);
+    std::vector<pid_t> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(barrier[1]);
+            char go;
+            (void)::read(barrier[0], &go, 1); // returns when the parent closes its end
+            int code = 0;
+            try {
+                for (int round = 0; round < kRounds; ++round)
+                    vss::IniFile::setValue(ini, "Writer_" + std::to_string(i), std::to_string(round));
+            } catch (...) {
+                code = 1;
+            }
+            ::_exit(code);
+        }
+        writers.push_back(pid);
+    }
+    ::close(barrier[0]);
+    ::close(barrier[1]);
+    for (pid_t pid : writers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const vss::IniFile read = vss::IniFile::read(ini);
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_EQ(read.value("Writer_" + std::to_string(i)), std::to_string(kRounds - 1)) << i;
+    EXPECT_EQ(read.value("Data_Path"), "data");
 }

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using sstest::contains;
 using sstest::readFile;
@@ -239,6 +243,54 @@ TEST_F(SsCommands, LabelAlreadyOnAnOlderVersionMovesOnlyWhenConfirmed)
     EXPECT_NE(history.find("Label: \"Beta\""), history.rfind("Label: \"Beta\"")) << history;
 }
 
+// A recursive Add or Checkout stopped half-way is finished by running it again.
+TEST_F(SsCommands, InterruptedRecursiveAddAndCheckoutFinishWhenRunAgain)
+{
+    const fs::path tree = root / "Lib";
+    fs::create_directories(tree / "Sub");
+    writeFile(tree / "a.txt", "a\n");
+    // What the first run did: the project and its first file.
+    ok({"Create", "$/Proj/Lib"});
+    ok({"CP", "$/Proj/Lib"});
+    ok({"Add", (tree / "a.txt").string()});
+    ok({"CP", "$/Proj"});
+    writeFile(tree / "c.txt", "c\n");
+    writeFile(tree / "Sub" / "b.txt", "b\n");
+
+    const std::string added = ok({"Add", tree.string(), "-R"});
+    EXPECT_TRUE(contains(added, "$/Proj/Lib/a.txt is already in the project")) << added;
+    EXPECT_TRUE(contains(ok({"Dir", "$/Proj/Lib", "-R"}), "$/Proj/Lib:\n$Sub\na.txt\nc.txt\n\n$/Proj/Lib/Sub:\nb.txt\n"));
+
+    // An item holding other content than the local file is reported; the rest is added.
+    makeWriteable(tree / "c.txt");
+    writeFile(tree / "c.txt", "changed\n");
+    writeFile(tree / "d.txt", "d\n");
+    auto reported = ss({"Add", tree.string(), "-R"});
+    EXPECT_EQ(reported.exitCode, 100);
+    EXPECT_TRUE(contains(reported.err, "$/Proj/Lib/c.txt already exists and differs from " + (tree / "c.txt").string()))
+        << reported.err;
+    EXPECT_TRUE(contains(ok({"Dir", "$/Proj/Lib"}), "d.txt"));
+    const fs::path check = root / "check";
+    ok({"Get", "$/Proj/Lib/c.txt", "-GL" + check.string()});
+    EXPECT_EQ(readFile(check / "c.txt"), "c\n");
+
+    // A check-out run that got as far as a.txt (edited since) and recorded c.txt without its copy.
+    const fs::path edit = root / "edit";
+    const std::string into = "-GL" + edit.string();
+    ok({"Checkout", "$/Proj/Lib/a.txt", into});
+    writeFile(edit / "a.txt", "my edit\n");
+    ok({"Checkout", "$/Proj/Lib/c.txt", into, "-G-"});
+    const std::string out = ok({"Checkout", "$/Proj/Lib", "-R", into});
+    EXPECT_TRUE(contains(out, "$/Proj/Lib/a.txt is already checked out")) << out;
+    EXPECT_EQ(readFile(edit / "a.txt"), "my edit\n");
+    EXPECT_EQ(readFile(edit / "c.txt"), "c\n");
+    EXPECT_TRUE(writeable(edit / "c.txt"));
+    EXPECT_EQ(readFile(edit / "Sub" / "b.txt"), "b\n");
+    const std::string status = ok({"Status", "$/Proj/Lib", "-R"});
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        EXPECT_TRUE(contains(status, name)) << status;
+}
+
 // Item names longer than a file system takes are refused when made.
 TEST_F(SsCommands, ItemNamesOverTwoHundredFiftyFiveBytesAreRefused)
 {
@@ -363,6 +415,67 @@ TEST_F(SsCommands, SsadminRefusesUserNamesSourceSafeWouldNotTake)
     }
     EXPECT_EQ(runProgram("ssadmin", {{"-s" + db.string(), "adduser", std::string(31, 'u'), "pw"}, {}, {}}).exitCode,
               0);
+}
+
+// Passwords need not be arguments (visible to every process list): left out,
+// they are asked for, and end of input gives none rather than an empty one.
+TEST_F(SsCommands, SsadminAsksForPasswordsLeftOut)
+{
+    auto admin = [&](const std::vector<std::string>& args, const std::string& input) {
+        std::vector<std::string> all = {"-s" + db.string()};
+        all.insert(all.end(), args.begin(), args.end());
+        return runProgram("ssadmin", {all, {}, input});
+    };
+    auto logsOn = [&](const std::string& user, const std::string& password) {
+        return runProgram("ss", {{"Dir", "-I-"}, {{"SSDIR", db.string()}, {"SSUSER", user}, {"SSPWD", password}}, {}})
+                   .exitCode == 0;
+    };
+    auto added = admin({"adduser", "ann"}, "typed secret\n");
+    EXPECT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_TRUE(contains(added.out, "Password for ann:")) << added.out;
+    EXPECT_TRUE(logsOn("ann", "typed secret"));
+
+    auto changed = admin({"password", "joe"}, "new pw\n");
+    EXPECT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_TRUE(logsOn("joe", "new pw"));
+    EXPECT_FALSE(logsOn("joe", "pw"));
+
+    auto none = admin({"password", "joe"}, "");
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_TRUE(contains(none.err, "No password given for joe")) << none.err;
+    EXPECT_TRUE(logsOn("joe", "new pw"));
+    EXPECT_FALSE(logsOn("joe", ""));
+    EXPECT_EQ(admin({"adduser", "bob"}, "").exitCode, 1);
+}
+
+// Options set by many ssadmin processes at once all land in the ini.
+TEST_F(SsCommands, ConcurrentSsadminSetsKeepEveryOption)
+{
+    constexpr int kWriters = 20;
+    const std::string program = (sstest::programFolder() / "ssadmin").string();
+    std::vector<pid_t> writers;
+    for (int i = 0; i < kWriters; ++i) {
+        const std::string folder = "-s" + db.string(), key = "Option_" + std::to_string(i);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::unsetenv("SSPWD");
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::execl(program.c_str(), program.c_str(), folder.c_str(), "set", key.c_str(), "on", nullptr);
+            ::_exit(127);
+        }
+        writers.push_back(pid);
+    }
+    for (pid_t pid : writers) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string ini = readFile(db / "SrcSafe.ini");
+    for (int i = 0; i < kWriters; ++i)
+        EXPECT_TRUE(contains(ini, "Option_" + std::to_string(i) + " = on\n")) << i << ":\n" << ini;
+    EXPECT_TRUE(contains(ini, "Data_Path = data\n")) << ini;
 }
 
 // The database's own Win32/ssadmin.exe keeps working wherever the build goes.
