@@ -312,6 +312,7 @@ std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
             if (QFile::exists(source))
                 project->addEditor(fileBuffer(project.get(), source, readText(source)));
             project->setProjectText(bpr);
+            project->setProjectFileModified(false);
         }
         project->readUnits();
         return project;
@@ -586,8 +587,11 @@ bool Ide::writeModuleFiles(Module* module)
             form->markSaved();
         }
     }
-    if (auto project = dynamic_cast<ProjectModule*>(module); project && project->builder())
+    // An unchanged .bpr is not written again (it may be read-only, checked in).
+    if (auto project = dynamic_cast<ProjectModule*>(module); project && project->projectFileModified()) {
         writeText(project->GetFileName(), project->projectText());
+        project->setProjectFileModified(false);
+    }
     return true;
 }
 
@@ -607,7 +611,9 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
     }
     module->setFileName(QFileInfo(newFileName).absoluteFilePath());
     const QString newName = QFileInfo(newFileName).completeBaseName();
-    if (auto project = dynamic_cast<ProjectModule*>(module); project && !project->builder()) {
+    if (auto project = dynamic_cast<ProjectModule*>(module); project && project->builder()) {
+        project->setProjectFileModified(true);
+    } else if (project) {
         project->setProjectText(renameDelphiProject(project->projectText(), newName));
     } else if (auto source = module->source(); source && extensionOf(source->GetFileName()) == QLatin1String("pas")) {
         // A Pascal unit's name is its file's name.
@@ -664,8 +670,10 @@ void Ide::reloadModule(Module* module, const QString& fileName)
         }
     }
     if (auto project = dynamic_cast<ProjectModule*>(module)) {
-        if (project->builder())
+        if (project->builder()) {
             project->setProjectText(readText(project->GetFileName()));
+            project->setProjectFileModified(false);
+        }
         project->readUnits();
     }
     emit modulesChanged();

@@ -183,6 +183,7 @@ QString ProjectModule::projectText() const
 void ProjectModule::setProjectText(const QString& text)
 {
     if (builder()) {
+        m_bprModified = m_bprModified || text != m_bprText;
         m_bprText = text;
     } else if (auto buffer = source()) {
         buffer->setText(text);

@@ -86,11 +86,15 @@ public:
     QString projectText() const;
     void setProjectText(const QString& text);
     bool builder() const;
+    // C++Builder: the .bpr's text is not in its file yet.
+    bool projectFileModified() const { return m_bprModified; }
+    void setProjectFileModified(bool modified) { m_bprModified = modified; }
 
 private:
     QString folder() const;
     QList<Unit> m_units;
     QString m_bprText; // C++Builder: the .bpr, kept beside the project source buffer
+    bool m_bprModified = false;
 };
 
 class GroupModule : public Module, public IOTAProjectGroup {

@@ -730,6 +730,27 @@ TEST_F(HostFixture, EachFileKeepsItsOwnLineBreaks)
     EXPECT_EQ(qvntest::readFile(form), "object Form1: TForm1\n  Left = 5\n  Top = 107\nend\n");
 }
 
+TEST_F(HostFixture, UnchangedBuilderProjectFileIsNotWrittenAgain)
+{
+    write(QStringLiteral("Tool.bpr"), newBuilderProject(QStringLiteral("Tool"), {"Tool.cpp"}));
+    write(QStringLiteral("Tool.cpp"), QStringLiteral("#include <vcl.h>\r\n"));
+    const std::filesystem::path bpr = path("Tool.bpr").toStdString();
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(bpr, old);
+    ASSERT_TRUE(QFile::setPermissions(path("Tool.bpr"), QFileDevice::ReadOwner)); // checked in
+    m_ide->openFile(path("Tool.bpr"));
+    auto project = m_ide->activeProject();
+    project->source()->setText(QStringLiteral("// changed\r\n"));
+    EXPECT_NO_THROW(EXPECT_TRUE(m_ide->saveModule(project.get())));
+    EXPECT_EQ(read("Tool.cpp"), QStringLiteral("// changed\r\n"));
+    EXPECT_EQ(std::filesystem::last_write_time(bpr), old);
+
+    // Save As writes it under the new name, over a file that is there.
+    write(QStringLiteral("Other.bpr"), QStringLiteral("old"));
+    ASSERT_TRUE(m_ide->saveModule(project.get(), path("Other.bpr")));
+    EXPECT_TRUE(read("Other.bpr").contains(QStringLiteral("<OBJFILES"))) << read("Other.bpr").toStdString();
+}
+
 TEST_F(HostFixture, ShiftEnterBreaksTheLineInTheFilesStyle)
 {
     qvntest::writeFile(path("Unit2.pas").toStdString(), "unit Unit2;\r\nend.\r\n");
