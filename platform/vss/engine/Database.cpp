@@ -2123,6 +2123,7 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
                 v.labelComment = q.text(7);
                 v.item = of;
                 v.item.atVersion = v.number;
+                v.item.asOf = of.isProject() ? q.int64(0) : 0;
                 entries.emplace_back(q.int64(0), v);
             }
         };

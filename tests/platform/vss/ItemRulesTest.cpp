@@ -128,6 +128,10 @@ TEST(VssProjectVersions, GetAtALabelOrVersionGivesTheProjectAsItWas)
     const std::map<std::string, std::string> then = {
         {"keep.txt", "old\n"}, {"gone.txt", "gone\n"}, {"Sub/deep.txt", "deep 1\n"}, {"M/m.txt", "m\n"}};
     const vss::Item now = db->item("$/P", false);
+    vss::Item labelEntry;
+    for (const vss::Version& v : db->history(now, VSSFLAG_HISTIGNOREFILES))
+        if (v.label == "R1")
+            labelEntry = v.item;
     struct Case {
         const char* name;
         vss::Item at;
@@ -136,6 +140,7 @@ TEST(VssProjectVersions, GetAtALabelOrVersionGivesTheProjectAsItWas)
         {"label of the root", db->atLabel(now, "All")},
         {"version", db->atVersion(now, labelled)},
         {"version before the label", db->atVersion(now, labelled - 1)},
+        {"the label's history entry", labelEntry},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
