@@ -9,6 +9,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -211,18 +212,31 @@ void TQVNIniFile::CheckWriteable() const
         throw EQVNException(QStringLiteral("Unable to write to %1").arg(FFileName));
 }
 
+bool TQVNIniFile::ReadsBack(const QByteArray& Raw, Line::Kind Kind, const QString& Name)
+{
+    const Line line = Parse(Raw);
+    return line.kind == Kind && line.name == Name;
+}
+
 void TQVNIniFile::WriteString(const QString& Section, const QString& Key, const QString& Value)
 {
-    const QString section = singleLine(Section);
-    const QString key = singleLine(Key);
     const QString value = singleLine(Value);
-    if ((key + QLatin1Char('=') + value).toUtf8().size() > MaxLineLength || section.toUtf8().size() + 2 > MaxLineLength)
-        throw EQVNException(QStringLiteral("The value %1 is too long for %2").arg(key, FFileName));
+    const QByteArray headerLine = '[' + Section.toUtf8() + ']';
+    const QByteArray entryLine = (Key + QLatin1Char('=') + value).toUtf8();
+    if (entryLine.size() > MaxLineLength || headerLine.size() > MaxLineLength)
+        throw EQVNException(QStringLiteral("The value %1 is too long for %2").arg(Key, FFileName));
+    // A name that would read back as another one (a file named "a=b.pas",
+    // "[draft].pas", ";old.pas" or " x.pas") is refused: written as it is it
+    // would be lost, or turn the entries after it into another section's.
+    for (const auto& [raw, kind, name] :
+         {std::tuple{headerLine, Line::Section, Section}, std::tuple{entryLine, Line::Entry, Key}})
+        if (!ReadsBack(raw, kind, name))
+            throw EQVNException(QStringLiteral("The name \"%1\" can not be stored in %2").arg(name, FFileName));
     Load();
     CheckWriteable();
 
-    qsizetype header = FindSection(section);
-    const qsizetype existing = FindKey(header, key);
+    qsizetype header = FindSection(Section);
+    const qsizetype existing = FindKey(header, Key);
     if (existing >= 0) {
         Line& line = FLines[existing];
         line.raw = (line.name + QLatin1Char('=') + value).toUtf8() + terminatorOf(line.raw);
@@ -233,7 +247,7 @@ void TQVNIniFile::WriteString(const QString& Section, const QString& Key, const 
             FTrailingBreak = true;
         }
         if (header < 0) {
-            FLines.append(Parse(QByteArray('[' + section.toUtf8() + ']') + FLineBreak));
+            FLines.append(Parse(headerLine + FLineBreak));
             header = FLines.size() - 1;
         }
         // After the section's last entry, so comments and blank lines that
@@ -242,7 +256,7 @@ void TQVNIniFile::WriteString(const QString& Section, const QString& Key, const 
         for (qsizetype i = header + 1; i < SectionEnd(header); ++i)
             if (FLines[i].kind == Line::Entry)
                 at = i + 1;
-        FLines.insert(at, Parse((key + QLatin1Char('=') + value).toUtf8() + FLineBreak));
+        FLines.insert(at, Parse(entryLine + FLineBreak));
     }
     Save();
 }

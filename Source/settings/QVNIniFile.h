@@ -49,6 +49,8 @@ private:
     void Save() const;
     void CheckWriteable() const;
     static Line Parse(const QByteArray& raw);
+    // Raw, read back, is a line of that kind with exactly that name.
+    static bool ReadsBack(const QByteArray& Raw, Line::Kind Kind, const QString& Name);
     // Index of the section's header line, or -1.
     qsizetype FindSection(const QString& Section) const;
     // End of the section starting at Header: the next header or the end.

@@ -74,6 +74,14 @@ TEST_F(MappingFiles, ProjectExtraFiles)
     EXPECT_EQ(TRegProject(folder + "/Other.dpr").GetExtraFiles(), QStringList());
     EXPECT_TRUE(readFile(folder + "/vss.qvn").contains("[Proj.dpr-Files]\r\nreadme.txt=1\r\nData.res=1\r\n"));
     EXPECT_THROW(TRegProject{QString()}, EQVNException);
+
+    // An extra file whose name would not read back is refused; the list stays whole.
+    const QByteArray before = readFile(folder + "/vss.qvn");
+    for (const QString name : {"[draft].pas", ";old.pas", "a=b.pas", " lead.pas"})
+        EXPECT_THROW(project.AddExtraFile(name), EQVNException) << name.toStdString();
+    EXPECT_THROW(TRegProject(folder + "/ Proj.dpr").AddExtraFile("x.pas"), EQVNException) << "its section name";
+    EXPECT_EQ(readFile(folder + "/vss.qvn"), before);
+    EXPECT_EQ(TRegProject(folder + "/Proj.dpr").GetExtraFiles(), (QStringList{"readme.txt", "Data.res"}));
 }
 
 TEST_F(MappingFiles, UnreadableMappingFileGivesNoMapping)
@@ -119,6 +127,41 @@ TEST_F(PendingComments, RemovingTheLastCommentOfAProjectRemovesItsSection)
     comments.RemoveComment("$/A/Two.pas");
     EXPECT_EQ(readFile(data + "/Todo.ini"), "");
     EXPECT_NO_THROW(comments.RemoveComment("$/A/Two.pas"));
+}
+
+// A file name that would read back as another entry, a comment or a section
+// is refused with a message; the store keeps what it held, byte for byte.
+// Every other name is written as it stands.
+TEST_F(PendingComments, NamesThatLookLikeIniSyntaxAreRefusedNeverLost)
+{
+    const QString data = folderNamed("comments-syntax");
+    TPersistentComments comments(data);
+    comments.SetComment("$/Proj/Keep.pas", "kept");
+    comments.SetComment("$/Proj/After.pas", "after");
+    const QByteArray before = readFile(data + "/Todo.ini");
+    for (const QString name : {"a=b.pas", "[draft].pas", ";old.pas", " lead.pas", "trail.pas ", "=x.pas"}) {
+        try {
+            comments.SetComment("$/Proj/" + name, "lost?");
+            ADD_FAILURE() << "accepted \"" << name.toStdString() << '"';
+        } catch (const EQVNException& e) {
+            EXPECT_EQ(e.Message(), "The name \"" + name + "\" can not be stored in " + data + "/Todo.ini");
+        }
+        EXPECT_EQ(readFile(data + "/Todo.ini"), before) << name.toStdString();
+    }
+    TPersistentComments again(data);
+    EXPECT_EQ(again.GetSpecs(), (QStringList{"$/Proj/Keep.pas", "$/Proj/After.pas"}));
+
+    const QString plain = folderNamed("comments-plain");
+    TPersistentComments others(plain);
+    const QStringList names = {"x[1].pas", "a;b.pas", "Ärger.pas", "mid blank.pas", "$odd.pas", "#hash.pas"};
+    for (const QString& name : names)
+        others.SetComment("$/Proj [old]/" + name, "c");
+    QByteArray expected = "[$/Proj [old]/]\r\n";
+    for (const QString& name : names)
+        expected += name.toUtf8() + "=c\r\n";
+    EXPECT_EQ(readFile(plain + "/Todo.ini"), expected);
+    for (const QString& name : names)
+        EXPECT_EQ(TPersistentComments(plain).GetComment("$/Proj [old]/" + name), "c") << name.toStdString();
 }
 
 TEST_F(PendingComments, TheDataFolderComesFromThePathSetting)
