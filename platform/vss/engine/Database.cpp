@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <tuple>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1058,7 +1059,13 @@ struct Database::Impl {
         } else if (::mkdir(folder.c_str(), 0755) != 0) {
             throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created: " + std::strerror(errno));
         }
-        for (const Item& item : project.asOf > 0 ? childrenAsOf(project) : children(project, false)) {
+        const std::vector<Item> items = project.asOf > 0 ? childrenAsOf(project) : children(project, false);
+        std::set<std::string> files;
+        for (const Item& item : items)
+            if (!item.isProject())
+                files.insert(item.name);
+        removeLeftoverTemporaries(folder, files);
+        for (const Item& item : items) {
             // Stored names were checked when they were made; check again so a
             // damaged store can never write outside the target folder.
             checkName(item.name);
@@ -1694,10 +1701,13 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         const Item fresh = d->refresh(item);
         if (localPath.empty())
             throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
-        if (fresh.isProject())
+        if (fresh.isProject()) {
             d->getProject(fresh, localPath, flags);
-        else
+        } else {
+            const fs::path local(localPath);
+            removeLeftoverTemporaries(local.parent_path().string(), {local.filename().string()});
             d->getFile(fresh, localPath, flags);
+        }
     });
 }
 
@@ -1805,16 +1815,16 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
                 .bind(1, number).bind(2, comment).bind(3, checkoutId).run();
         else
             d->db->cached("DELETE FROM checkouts WHERE id = ?").bind(1, checkoutId).run();
-        // The local copy is settled before the commit, so it never lags what the store says it holds.
+        // The local copy gets its text before the commit, so it never lags what
+        // the store says it holds, and its attribute after: a read-only copy
+        // is always one the store holds.
         const bool remove = !keep && (flags & DeleteMask) == VSSFLAG_DELYES;
         if (!remove) {
             // An unchanged copy keeps its own line ends; anything else gets the version as Get writes it.
             const Bytes current = readFile(local);
             const Bytes after = result == CheckinResult::Unchanged && !merged ? current : d->expanded(fresh, number);
             if (after != current)
-                writeFileAtomic(local, after, readOnly, 0);
-            else
-                setReadOnly(local, readOnly);
+                writeFileAtomic(local, after, false, 0);
             d->recordLocal(local, fresh, number, after);
         }
         const auto served = d->servedBackup(local);
@@ -1823,6 +1833,8 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         tx.commit();
         if (remove)
             ::unlink(local.c_str());
+        else
+            setReadOnly(local, readOnly);
         if (served)
             ::unlink(served->c_str());
         return result;

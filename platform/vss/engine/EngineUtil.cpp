@@ -4,8 +4,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <vector>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -97,6 +100,8 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0)
         throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(errno));
+    // Held until the rename: a temporary file nobody holds was left by a writer that died.
+    ::flock(fd, LOCK_EX);
     std::size_t done = 0;
     while (done < content.size()) {
         const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
@@ -109,7 +114,6 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
         }
         done += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     if (time > 0) {
         struct timeval times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
         ::utimes(temp.c_str(), times);
@@ -119,7 +123,39 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());
+        ::close(fd);
         throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
+    }
+    ::close(fd);
+}
+
+void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names)
+{
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> leftovers;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        constexpr std::string_view Tail = ".tmp";
+        const auto qvn = name.rfind(".qvn");
+        if (qvn == std::string_view::npos || name.size() <= qvn + 4 + Tail.size() ||
+            name.substr(name.size() - Tail.size()) != Tail || !names.count(std::string(name.substr(0, qvn))))
+            continue;
+        const std::string_view number = name.substr(qvn + 4, name.size() - Tail.size() - qvn - 4);
+        if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            leftovers.emplace_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : leftovers) {
+        const std::string path = folder.empty() ? name : folder + "/" + name;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(path.c_str());
+        ::close(fd);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "vssengine.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ Bytes readFile(const std::string& path); // throws VSSError
 // Writes through a temporary file in the same folder and renames it into
 // place, so a crash leaves the old file or the new one. Time 0 keeps "now".
 void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time);
+// Removes what writeFileAtomic leaves when killed, "NAME.qvnDIGITS.tmp" in
+// Folder for the names given, unless a live writer still holds it.
+void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names);
 void setReadOnly(const std::string& path, bool readOnly);
 bool isBinaryContent(const Bytes& content);
 

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -751,6 +753,59 @@ TEST(VssConcurrency, AProcessKilledMidOperationLeavesEveryFileDoneOrUntouched)
     // The survivors can still be worked on.
     for (int i = done; i < Files; ++i)
         db->checkin(db->item("$/f" + std::to_string(i) + ".txt", false), "", "", 0);
+}
+
+// What a killed run leaves, and what a re-run of Get makes of it.
+TEST(VssAfterAKill, GetRemovesLeftoversAndSettlesCopiesWithoutAsking)
+{
+    TwoWorkingFolders w("after-kill", "f.txt", "a\n", "b\n");
+    const fs::path folder = fs::path(w.aliceCopy).parent_path();
+    const vss::Item root = w.alice->item("$/", false);
+    const vss::Item g = w.alice->addFileContent(root, "g.txt", vss::Bytes{'g', '\n'}, false, "");
+
+    // Temporary files of writers that died go; one a live writer holds, and files no Get writes, stay.
+    for (const char* name : {"f.txt.qvn123456.tmp", "g.txt.qvn7.tmp", "g.txt.qvn99.tmp", "notes.qvn12.tmp",
+                             "f.txt.qvnX.tmp", "f.txt.qvn.tmp"})
+        writeText((folder / name).string(), "partial");
+    const int held = ::open((folder / "g.txt.qvn99.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    w.alice->get(w.file, w.aliceCopy, VSSFLAG_REPREPLACE);
+    EXPECT_FALSE(fs::exists(folder / "f.txt.qvn123456.tmp"));
+    EXPECT_TRUE(fs::exists(folder / "g.txt.qvn7.tmp")); // a single file's Get tidies only its own
+    w.alice->get(root, folder.string(), VSSFLAG_REPREPLACE);
+    EXPECT_FALSE(fs::exists(folder / "g.txt.qvn7.tmp"));
+    for (const char* name : {"g.txt.qvn99.tmp", "notes.qvn12.tmp", "f.txt.qvnX.tmp", "f.txt.qvn.tmp"})
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+    ::close(held);
+
+    // Checked out here while the copy is still the old read-only one: Get writes the copy, writeable.
+    const std::string gCopy = (folder / "g.txt").string();
+    const std::string bobsG = qvntest::makeDir("after-kill-bob").string() + "/g.txt";
+    w.bob->checkout(g, "", bobsG, 0);
+    writeText(bobsG, "g2\n");
+    w.bob->checkin(g, "", bobsG, 0);
+    w.alice->checkout(g, "", gCopy, VSSFLAG_GETNO);
+    ASSERT_FALSE(vsstest::writeable(gCopy));
+    w.alice->get(g, gCopy, 0);
+    EXPECT_EQ(readText(gCopy), "g2\n");
+    EXPECT_TRUE(vsstest::writeable(gCopy));
+    EXPECT_EQ(w.alice->checkouts(g).at(0).version, 2);
+
+    // Checked in, but the copy is still writeable: equal to the version, only its attribute changes.
+    writeText(gCopy, "g3\n");
+    w.alice->checkin(g, "", gCopy, 0);
+    fs::permissions(gCopy, fs::perms::owner_write, fs::perm_options::add);
+    struct stat before {};
+    ::stat(gCopy.c_str(), &before);
+    EXPECT_NO_THROW(w.alice->get(g, gCopy, VSSFLAG_REPASK));
+    struct stat after {};
+    ::stat(gCopy.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_FALSE(vsstest::writeable(gCopy));
+    // Equal but for its line ends: no question either.
+    writeText(gCopy, "g3\r\n");
+    EXPECT_NO_THROW(w.alice->get(g, gCopy, VSSFLAG_REPASK));
+    EXPECT_FALSE(vsstest::writeable(gCopy));
 }
 
 TEST(VssUsers, AddDeleteAndChangePasswords)
