@@ -4,7 +4,17 @@
 #include "SsProcess.h"
 #include "TestSupport.h"
 
+#include "vssengine.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using sstest::contains;
@@ -174,6 +184,82 @@ TEST_F(SsSession, CheckInAsksAboutConflictMarkersLeftInAFile)
         EXPECT_EQ(contains(ok({"Status"}), "Notes.txt"), !c.checkedIn) << c.args.back() << c.input;
     }
     EXPECT_TRUE(contains(ok({"History", "Notes.txt"}), "Version 3"));
+}
+
+// A recursive check-in killed part-way: each file is checked in or still
+// checked out, no text is lost, a read-only copy is always a checked-in one,
+// and running the commands again finishes the work.
+TEST_F(SsSession, KilledRecursiveCheckInIsFinishedByRunningItAgain)
+{
+    std::vector<std::pair<std::string, fs::path>> files; // spec, local copy
+    for (int folder = 0; folder < 3; ++folder) {
+        const std::string sub = "Sub" + std::to_string(folder);
+        fs::create_directories(work / sub);
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = sub + "/f" + std::to_string(i) + ".txt";
+            writeFile(work / name, "old\n");
+            files.emplace_back("$/Proj/" + name, work / name);
+        }
+        ok({"Add", (work / sub).string(), "-R", "-C-"});
+    }
+    ok({"Checkout", "$/Proj", "-R"});
+    const auto newText = [](const fs::path& local) { return "new " + local.filename().string() + "\n"; };
+    for (const auto& [spec, local] : files)
+        writeFile(local, newText(local));
+    const auto readOnly = [](const fs::path& local) {
+        return (fs::status(local).permissions() & fs::perms::owner_write) == fs::perms::none;
+    };
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::setenv("SSDIR", db.c_str(), 1);
+        ::setenv("SSUSER", "Admin", 1);
+        ::setenv("SSPWD", "", 1);
+        const std::string program = (sstest::programFolder() / "ss").string();
+        ::execl(program.c_str(), program.c_str(), "Checkin", "$/Proj", "-R", "-I-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Killed once a few files are in.
+    for (int status = 0; ::waitpid(child, &status, WNOHANG) == 0;) {
+        if (std::count_if(files.begin(), files.end(), [&](const auto& f) { return readOnly(f.second); }) >= 5)
+            ::kill(child, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    vss::Database store(db.string());
+    store.logOn("Admin", "");
+    int done = 0;
+    for (const auto& [spec, local] : files) {
+        const vss::Item file = store.item(spec, false);
+        const bool checkedIn = store.checkoutState(file) == VSSFILE_NOTCHECKEDOUT;
+        done += checkedIn ? 1 : 0;
+        EXPECT_EQ(store.versionNumber(file), checkedIn ? 2 : 1) << spec;
+        EXPECT_EQ(readFile(local), newText(local)) << spec;
+        if (readOnly(local)) {
+            EXPECT_TRUE(checkedIn) << spec;
+        }
+        if (checkedIn) {
+            const vss::Bytes content = store.content(file);
+            EXPECT_EQ(std::string(content.begin(), content.end()), newText(local)) << spec;
+        }
+    }
+    EXPECT_GE(done, 5);
+    EXPECT_LT(done, static_cast<int>(files.size())) << "the check-in ended before it was killed";
+
+    ok({"Checkin", "$/Proj", "-R"});
+    ok({"Get", "$/Proj", "-R"}); // copies checked in but left writeable are settled without a question
+    for (const auto& [spec, local] : files) {
+        const vss::Item file = store.item(spec, false);
+        EXPECT_EQ(store.versionNumber(file), 2) << spec;
+        EXPECT_EQ(store.checkoutState(file), VSSFILE_NOTCHECKEDOUT) << spec;
+        EXPECT_TRUE(readOnly(local)) << spec;
+        EXPECT_EQ(readFile(local), newText(local)) << spec;
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(work))
+        EXPECT_FALSE(contains(entry.path().filename().string(), ".qvn")) << entry.path();
 }
 
 TEST_F(SsSession, RenameAndMove)
