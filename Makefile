@@ -2,6 +2,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Seconds each fuzz target runs in make fuzz (0: only build them).
+FUZZ_TIME ?= 180
 
 .PHONY: all setup configure build run check bench shots fuzz clean
 
@@ -29,7 +31,7 @@ shots: build
 	./scripts/shots
 
 fuzz: setup
-	./scripts/fuzz
+	FUZZ_TIME=$(FUZZ_TIME) ./scripts/fuzz
 
 clean:
 	rm -rf $(BUILD)

@@ -63,6 +63,19 @@ std::string readIniText(const std::string& path)
     return text;
 }
 
+// The key a line (without its CR) defines: none for comments, #INCLUDE lines,
+// section lines and lines without "=". Reading and rewriting share this rule.
+std::optional<std::string> definedKey(const std::string& line)
+{
+    if (line.empty() || line[0] == ';' || line[0] == '[' || startsWithNoCase(line, "#include"))
+        return std::nullopt;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos)
+        return std::nullopt;
+    std::string name = trim(line.substr(0, eq));
+    return name.empty() ? std::nullopt : std::optional(std::move(name));
+}
+
 struct IniReader {
     std::vector<std::pair<std::string, std::string>>& values;
     std::set<std::string> open; // the files being read, to find loops
@@ -96,14 +109,8 @@ struct IniReader {
                 read(target, depth + 1);
                 continue;
             }
-            if (line.empty() || line[0] == ';' || line[0] == '[')
-                continue;
-            const auto eq = line.find('=');
-            if (eq == std::string::npos)
-                continue;
-            std::string name = trim(line.substr(0, eq));
-            if (!name.empty())
-                values.emplace_back(name, trim(line.substr(eq + 1)));
+            if (auto name = definedKey(line))
+                values.emplace_back(std::move(*name), trim(line.substr(line.find('=') + 1)));
         }
         open.erase(key);
     }
@@ -205,10 +212,8 @@ void IniFile::setValue(const std::string& path, const std::string& key, const st
         const bool cr = !plain.empty() && plain.back() == '\r';
         if (cr)
             plain.pop_back();
-        if (plain.empty() || plain[0] == ';' || plain[0] == '#')
-            continue;
-        const auto eq = plain.find('=');
-        if (eq != std::string::npos && equalsNoCase(trim(plain.substr(0, eq)), key)) {
+        const auto name = definedKey(plain);
+        if (name && equalsNoCase(*name, key)) {
             line = key + " = " + value + (cr ? "\r" : "");
             replaced = true;
             break;

@@ -6,7 +6,7 @@
 namespace ss {
 
 struct DiffOptions {
-    bool ignoreWhitespace = false; // -IW: blanks and tabs do not count
+    bool ignoreWhitespace = false; // -IW: white space (blanks, tabs, CR, FF, VT) does not count
 };
 
 // The report comparing Left with Right: "Diffing:" and "Against:" lines naming the files, a blank line,

@@ -94,6 +94,17 @@ TEST(VssIni, SetValueKeepsOtherLines)
     EXPECT_EQ(codeOf([&] { db.setIniOption("X", "a\n#INCLUDE /etc/passwd"); }), VSS_E_INVALIDARG);
 }
 
+// Rewriting finds a key where reading finds it: the value set is the value read.
+TEST(VssIni, SetValueReplacesTheDefinitionThatIsRead)
+{
+    const std::string folder = qvntest::makeDir("ini-set-definition").string();
+    const std::string ini = folder + "/srcsafe.ini";
+    writeText(ini, "; Tag = comment\n#Tag = old\n");
+    vss::IniFile::setValue(ini, "#Tag", "new");
+    EXPECT_EQ(readText(ini), "; Tag = comment\n#Tag = new\n");
+    EXPECT_EQ(vss::IniFile::read(ini).value("#tag"), "new");
+}
+
 TEST(VssNames, RefusesNamesThatCouldLeaveTheirProject)
 {
     const std::string ini = newDatabase("names");
