@@ -82,8 +82,10 @@ std::string decodeText(const std::string& bytes)
 {
     if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
         return utf8::fromUtf16le(std::string_view(bytes).substr(2));
+    // Bytes a marked file cannot hold read as U+FFFD, as in UTF-16 files, so
+    // every name reaches the store as text an export can write back.
     if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
-        return bytes.substr(3);
+        return utf8::repaired(std::string_view(bytes).substr(3));
     return utf8::isValid(bytes) ? bytes : utf8::fromWindows1252(bytes);
 }
 

@@ -63,6 +63,19 @@ bool isValid(std::string_view s)
     return true;
 }
 
+std::string repaired(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t c = kReplacement;
+        const std::size_t length = decode(s, i, c);
+        append(out, c);
+        i += length ? length : 1;
+    }
+    return out;
+}
+
 std::string toUtf16le(std::string_view utf8)
 {
     std::string out;

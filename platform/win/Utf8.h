@@ -11,6 +11,8 @@ namespace win::utf8 {
 std::size_t decode(std::string_view s, std::size_t i, char32_t& out);
 void append(std::string& out, char32_t c);
 bool isValid(std::string_view s);
+// The text with each byte that is not part of a valid sequence as U+FFFD.
+std::string repaired(std::string_view s);
 
 // UTF-16LE bytes of UTF-8 text; bytes that are not valid UTF-8 become U+FFFD.
 std::string toUtf16le(std::string_view utf8);

@@ -229,6 +229,23 @@ TEST(RegistryFileParse, ReadsEveryEncoding)
     EXPECT_EQ(changes[1].value.text, "Caf\xC3\xA9");
 }
 
+// A marked UTF-8 file with bytes UTF-8 cannot hold: they read as U+FFFD, as
+// in UTF-16 files, so what is imported exports and reads back the same.
+TEST(RegistryFileParse, BytesAMarkedUtf8FileCannotHoldReadAsReplacements)
+{
+    const auto changes =
+        regfile::parse("\xEF\xBB\xBFWindows Registry Editor Version 5.00\r\n[HKCU\\A\xC3]\r\n\"By\xF4tes\"=\"x\xFF\"\r\n");
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<RegChange> expected = {
+        {Kind::CreateKey, RootKey::CurrentUser, "A" + replacement, {}, {}},
+        {Kind::SetValue, RootKey::CurrentUser, "A" + replacement, "By" + replacement + "tes",
+         RegValue::fromString("x" + replacement)},
+    };
+    EXPECT_EQ(describeAll(changes), describeAll(expected));
+    const std::vector<RegFileKey> keys = {{"HKEY_CURRENT_USER\\" + changes[1].path, {{changes[1].name, changes[1].value}}}};
+    EXPECT_EQ(describeAll(regfile::parse(regfile::encode(regfile::format(keys)))), describeAll(expected));
+}
+
 TEST(RegistryFileParse, BadLinesAreReportedWithTheirNumber)
 {
     const std::pair<std::string, int> cases[] = {
