@@ -281,6 +281,14 @@ private:
     std::string_view m_rest;
 };
 
+// A CR inside a line is no line end, but a name holding one could not be
+// written back (see format).
+void refuseLineBreak(const Parser& parser, const std::string& name, const std::string& what)
+{
+    if (name.find('\r') != std::string::npos)
+        parser.fail("the " + what + " holds a line break, which a .reg file cannot hold");
+}
+
 std::string readWholeFile(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -348,6 +356,7 @@ std::vector<RegChange> parse(const std::string& fileBytes)
             if (text.back() != ']')
                 parser.fail("a key line must end with \"]\"");
             std::string name = text.substr(1, text.size() - 2);
+            refuseLineBreak(parser, name, "key");
             bool remove = !name.empty() && name.front() == '-';
             if (remove)
                 name.erase(0, 1);
@@ -373,6 +382,7 @@ std::vector<RegChange> parse(const std::string& fileBytes)
         if (!current)
             parser.fail("a value line must follow a [key] line");
         std::string name = parser.valueName();
+        refuseLineBreak(parser, name, "value name");
         parser.expectEquals();
         std::optional<RegValue> value = parser.valueData(ansi);
         if (value)

@@ -271,6 +271,8 @@ TEST(RegistryFileParse, BadLinesAreReportedWithTheirNumber)
         {"REGEDIT4\n[HKXX\\A]\n", 2},
         {"REGEDIT4\n[HKCU\\A\\\\B]\n", 2},
         {"REGEDIT4\n[-HKEY_CURRENT_USER]\n", 2},
+        {"REGEDIT4\n[HKCU\\A\rB]\n", 2},               // names no export could write
+        {"REGEDIT4\n[HKCU\\A]\n\"a\rb\"=\"x\"\n", 3},
         {"REGEDIT4\n\n[HKCU\\A]\n\"a\"=hex:01,\\\n  zz\n", 4},
     };
     for (const auto& [text, line] : cases) {
