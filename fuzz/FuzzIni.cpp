@@ -164,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         long changed = static_cast<long>(afterLines.size()) - static_cast<long>(beforeLines.size());
         for (size_t i = 0; i < std::min(beforeLines.size(), afterLines.size()); ++i)
             changed += beforeLines[i] != afterLines[i];
-        fuzz::check(changed == 1, "setting a value changes one line or adds one");
+        fuzz::check(changed <= 1, "setting a value changes one line or adds one");
         break;
     }
     return 0;

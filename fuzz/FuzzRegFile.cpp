@@ -22,7 +22,12 @@ std::string exported(const win::Registry& registry)
         const std::vector<win::RegFileKey> tree = win::regfile::collect(registry, root, "", win::Registry::rootName(root));
         keys.insert(keys.end(), tree.begin(), tree.end());
     }
-    return win::regfile::format(keys);
+    try {
+        return win::regfile::format(keys);
+    } catch (const win::RegFileError&) {
+        fuzz::check(false, "what an import stored can be exported");
+        return {};
+    }
 }
 
 // A store of its own, empty when it opens.
