@@ -154,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const std::optional<std::string> key = vss::startsWithNoCase(line, "#include") ? std::nullopt : definedName(line);
-        if (!key || firstDefinition(included, *key))
+        // A key must read as itself when written at the start of a line.
+        if (!key || firstDefinition(included, *key) || definedName(*key + " = x") != key)
             continue;
         vss::IniFile::setValue(partPath(0), *key, "set by the fuzzer");
         const std::optional<Definitions> after = checkRead(names);
