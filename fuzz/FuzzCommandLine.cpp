@@ -1,7 +1,7 @@
 // SS.EXE's command line from arbitrary arguments: it parses or says which
 // argument is wrong; the options written back in their plain form parse to the
 // same command line; option letters ignore case; options may stand anywhere
-// between the items; a command resolves to the name it spells or uniquely
+// between the items; a command is the name it spells, else every name it
 // abbreviates.
 #include "CommandLine.h"
 #include "FuzzInput.h"
@@ -88,24 +88,20 @@ std::optional<ss::CommandLine> parsed(const std::vector<std::string>& args)
 const std::vector<std::string> kCommands = {"Add", "Checkin", "Checkout", "CP", "Create", "Delete", "Diff",
                                             "Dir", "Get", "History", "Label", "Undocheckout"};
 
-void checkResolved(const std::string& typed)
+// The command a name spells, else every command it abbreviates, in order.
+void checkMatches(const std::string& typed)
 {
-    const std::string resolved = ss::resolveCommand(typed, kCommands);
-    auto startsWith = [&typed](const std::string& name) {
-        return name.size() >= typed.size() && ss::equalsIgnoreCase(std::string_view(name).substr(0, typed.size()), typed);
-    };
-    const auto exact = std::find_if(kCommands.begin(), kCommands.end(),
-                                    [&typed](const std::string& name) { return ss::equalsIgnoreCase(name, typed); });
-    const long prefixes = std::count_if(kCommands.begin(), kCommands.end(), startsWith);
-    if (typed.empty())
-        fuzz::check(resolved.empty(), "no command resolves from nothing");
-    else if (exact != kCommands.end())
-        fuzz::check(resolved == *exact, "a full name resolves to itself");
-    else if (prefixes == 1)
-        fuzz::check(resolved == *std::find_if(kCommands.begin(), kCommands.end(), startsWith),
-                    "a unique abbreviation resolves to its command");
-    else
-        fuzz::check(resolved.empty(), "an abbreviation of none or several commands resolves to none");
+    std::vector<std::string> expected;
+    for (const std::string& name : kCommands)
+        if (!typed.empty() && ss::equalsIgnoreCase(name, typed))
+            expected = {name};
+    const bool spelled = !expected.empty();
+    for (const std::string& name : kCommands)
+        if (!typed.empty() && !spelled && name.size() > typed.size()
+            && ss::equalsIgnoreCase(std::string_view(name).substr(0, typed.size()), typed))
+            expected.push_back(name);
+    fuzz::check(ss::matchingCommands(typed, kCommands) == expected,
+                "a command is the one it spells, else every command it abbreviates");
 }
 
 } // namespace
@@ -147,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     "a usage error names the argument");
         return 0;
     }
-    checkResolved(line.command);
+    checkMatches(line.command);
 
     if (const auto again = written(line))
         fuzz::check(parsed(*again) && sameLine(*parsed(*again), line), "the options written back parse the same");

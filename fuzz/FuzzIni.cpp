@@ -2,7 +2,7 @@
 // the definitions a plain reading of the lines gives (the first definition of
 // a key wins, included lines in place of their #INCLUDE line), or an error
 // where that reading finds a missing file, a relative path, a file that is not
-// a regular file or an include loop; setting a value rewrites that one line of
+// a regular file, an include loop or too many includes; setting a value rewrites that one line of
 // the file and the value then reads back.
 #include "EngineUtil.h"
 #include "FuzzInput.h"
@@ -49,9 +49,22 @@ std::optional<std::string> definedName(const std::string& line)
 
 using Definitions = std::vector<std::pair<std::string, std::string>>;
 
+// A reading in progress: the files open (to find loops) and how many were read.
+struct Reading {
+    std::set<std::pair<dev_t, ino_t>> open;
+    int filesRead = 0;
+};
+
+// The bounds a reader keeps: includes nest at most 16 deep, 256 files in all.
+constexpr int kMaxIncludeDepth = 16;
+constexpr int kMaxFilesRead = 256;
+
 // The lines as the format describes them; false on an error.
-bool readPlainly(const std::string& path, Definitions& definitions, std::set<std::pair<dev_t, ino_t>>& open)
+bool readPlainly(const std::string& path, Definitions& definitions, Reading& reading, int depth = 0)
 {
+    if (depth > kMaxIncludeDepth || ++reading.filesRead > kMaxFilesRead)
+        return false;
+    std::set<std::pair<dev_t, ino_t>>& open = reading.open;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || path.find('\0') != std::string::npos)
         return false;
@@ -68,7 +81,7 @@ bool readPlainly(const std::string& path, Definitions& definitions, std::set<std
             const std::string target = vss::trim(line.substr(8));
             if (target.empty())
                 continue;
-            if (target[0] != '/' || !readPlainly(target, definitions, open))
+            if (target[0] != '/' || !readPlainly(target, definitions, reading, depth + 1))
                 return false;
             continue;
         }
@@ -92,8 +105,8 @@ std::optional<std::string> firstDefinition(const Definitions& definitions, const
 std::optional<Definitions> checkRead(const std::vector<std::string>& names)
 {
     Definitions expected;
-    std::set<std::pair<dev_t, ino_t>> open;
-    const bool readable = readPlainly(partPath(0), expected, open);
+    Reading reading;
+    const bool readable = readPlainly(partPath(0), expected, reading);
     std::optional<vss::IniFile> ini;
     try {
         ini = vss::IniFile::read(partPath(0));
@@ -145,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The first key of the top file that no included file defines is set anew.
     Definitions included;
     for (size_t k = 1; k < kFiles; ++k) {
-        std::set<std::pair<dev_t, ino_t>> open;
-        readPlainly(partPath(k), included, open);
+        Reading reading;
+        readPlainly(partPath(k), included, reading);
     }
     const std::string before = fileText(partPath(0));
     const std::vector<std::string> beforeLines = fuzz::splitLines(before);
