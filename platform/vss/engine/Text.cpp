@@ -196,6 +196,54 @@ std::size_t longestMarkerRun(const std::string& text)
     return longest;
 }
 
+// libgit2 takes a text holding control characters (a DOS file's closing
+// Ctrl-Z is enough) or starting like a UTF-16 mark for binary and will not
+// merge it. Around the merge such bytes are written as two printable ones, so
+// lines are equal exactly when they were and no marker character appears.
+constexpr char MergeEscape = '\xFF';
+
+char escapedByte(unsigned char c)
+{
+    if (c < 0x20 && !(c >= '\t' && c <= '\r'))
+        return static_cast<char>(c + 0x40);
+    switch (c) {
+    case 0x7F: return '?';
+    case 0xFE: return '!';
+    case 0xFF: return '#';
+    default: return 0;
+    }
+}
+
+std::string escapedForMerge(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (const char escaped = escapedByte(static_cast<unsigned char>(c))) {
+            out += MergeEscape;
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unescapedAfterMerge(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != MergeEscape || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char escaped = text[++i];
+        out += escaped == '?' ? '\x7F' : escaped == '!' ? '\xFE' : escaped == '#' ? '\xFF' : static_cast<char>(escaped - 0x40);
+    }
+    return out;
+}
+
 } // namespace
 
 MergeResult mergeText(const std::string& base, const std::string& sourceSafe, const std::string& local)
@@ -206,12 +254,14 @@ MergeResult mergeText(const std::string& base, const std::string& sourceSafe, co
     git_merge_file_input ancestor = GIT_MERGE_FILE_INPUT_INIT;
     git_merge_file_input ours = GIT_MERGE_FILE_INPUT_INIT;
     git_merge_file_input theirs = GIT_MERGE_FILE_INPUT_INIT;
-    ancestor.ptr = base.data();
-    ancestor.size = base.size();
-    ours.ptr = sourceSafe.data();
-    ours.size = sourceSafe.size();
-    theirs.ptr = local.data();
-    theirs.size = local.size();
+    const std::string baseText = escapedForMerge(base), sourceSafeText = escapedForMerge(sourceSafe),
+                      localText = escapedForMerge(local);
+    ancestor.ptr = baseText.data();
+    ancestor.size = baseText.size();
+    ours.ptr = sourceSafeText.data();
+    ours.size = sourceSafeText.size();
+    theirs.ptr = localText.data();
+    theirs.size = localText.size();
     git_merge_file_options options = GIT_MERGE_FILE_OPTIONS_INIT;
     options.our_label = "SourceSafe version";
     options.their_label = "Local version";
@@ -232,7 +282,7 @@ MergeResult mergeText(const std::string& base, const std::string& sourceSafe, co
     }
     MergeResult merged;
     merged.conflicts = !result.automergeable;
-    merged.text.assign(result.ptr ? result.ptr : "", result.len);
+    merged.text = unescapedAfterMerge(std::string(result.ptr ? result.ptr : "", result.len));
     git_merge_file_result_free(&result);
     if (merged.conflicts) {
         // The separator line carries one trailing blank; no other line changes.

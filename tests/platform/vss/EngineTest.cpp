@@ -228,6 +228,25 @@ TEST(VssMerge, CleanAndConflictingMerges)
     EXPECT_EQ(conflict.text, "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n");
 }
 
+// Texts libgit2 would take for binary: control characters (a DOS file's
+// closing Ctrl-Z, an escape sequence) and a start like a UTF-16 mark.
+TEST(VssMerge, TextsWithControlCharactersMergeAsText)
+{
+    const std::string tails[] = {"\x1a", "\x1b[1m\x1b[0m\x01\x7f", std::string("\0", 1)};
+    for (const std::string& tail : tails) {
+        SCOPED_TRACE(testing::PrintToString(tail));
+        const auto clean = vss::mergeText("a\nx\nb\n" + tail, "A\nx\nb\n" + tail, "a\nx\nB\n" + tail);
+        EXPECT_FALSE(clean.conflicts);
+        EXPECT_EQ(clean.text, "A\nx\nB\n" + tail);
+        const auto conflict = vss::mergeText("a\n" + tail, "S\n" + tail, "L" + tail + "\n" + tail);
+        EXPECT_TRUE(conflict.conflicts);
+        EXPECT_EQ(conflict.text, "<<<<<<< SourceSafe version\nS\n======= \nL" + tail + "\n>>>>>>> Local version\n" + tail);
+    }
+    const auto marked = vss::mergeText("\xfe\xff\nx\n\xff\xfe\n", "\xfe\xff\nS\nx\n\xff\xfe\n", "\xfe\xff\nx\n\xff\xfe\nL\n");
+    EXPECT_FALSE(marked.conflicts);
+    EXPECT_EQ(marked.text, "\xfe\xff\nS\nx\n\xff\xfe\nL\n");
+}
+
 TEST(VssMerge, MarkersAreTheMergesOwnWhateverTheTextsHold)
 {
     // A side's own "=======" or "<<<<<<<" line is text, inside a conflict block or outside it.
