@@ -12,19 +12,6 @@
 
 namespace {
 
-// The file as the report compares it: lines without their line ends (LF or
-// CR LF; a CR not followed by LF is text).
-std::vector<std::string> fileLines(const std::string& text)
-{
-    std::vector<std::string> lines = fuzz::splitLines(text);
-    for (size_t i = 0; i < lines.size(); ++i) {
-        const bool ended = i + 1 < lines.size() || text.back() == '\n';
-        if (ended && !lines[i].empty() && lines[i].back() == '\r')
-            lines[i].pop_back();
-    }
-    return lines;
-}
-
 // What -IW compares: the line without white space (blanks, tabs, CR, FF, VT).
 std::string withoutWhiteSpace(std::string text)
 {
@@ -137,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(std::string_view(e.what()).starts_with("Cannot compare the files - "), "a failure says so");
         return 0;
     }
-    const std::vector<std::string> left = fileLines(parts[1]), right = fileLines(parts[2]);
+    const std::vector<std::string> left = fuzz::linesWithoutEnds(parts[1]), right = fuzz::linesWithoutEnds(parts[2]);
     const std::vector<std::string> rebuilt = applyEntries(left, readEntries(report, header));
     fuzz::check(rebuilt.size() == right.size(), "the entries account for every line of both files");
     for (size_t i = 0; i < right.size(); ++i)

@@ -43,6 +43,19 @@ inline std::vector<std::string> splitLines(const std::string& text)
     return lines;
 }
 
+// The lines without their line ends (LF or CR LF; a CR not followed by LF is
+// text), as the stand-in compares texts.
+inline std::vector<std::string> linesWithoutEnds(const std::string& text)
+{
+    std::vector<std::string> lines = splitLines(text);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const bool ended = i + 1 < lines.size() || text.back() == '\n';
+        if (ended && !lines[i].empty() && lines[i].back() == '\r')
+            lines[i].pop_back();
+    }
+    return lines;
+}
+
 // Stops the run, naming the property that does not hold.
 inline void check(bool holds, const char* property)
 {

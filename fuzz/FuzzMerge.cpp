@@ -13,11 +13,16 @@ const std::string kOurs = "<<<<<<< SourceSafe version";
 const std::string kSeparator = "======= ";
 const std::string kTheirs = ">>>>>>> Local version";
 
+// Lines without their line ends and trailing CRs: a merge that moves a last
+// line without a line end on ends it with LF or CR LF after any CR it has.
 std::map<std::string, long> lineCounts(const std::string& text)
 {
     std::map<std::string, long> counts;
-    for (const std::string& line : fuzz::splitLines(text))
+    for (std::string line : fuzz::splitLines(text)) {
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
         ++counts[line];
+    }
     return counts;
 }
 
@@ -30,20 +35,15 @@ long countOf(const std::map<std::string, long>& counts, const std::string& line)
 // Whether the three marker lines of a conflict block appear, in order.
 bool hasConflictBlock(const std::string& text)
 {
-    const std::vector<std::string> lines = fuzz::splitLines(text);
     size_t next = 0;
     const std::string* markers[] = {&kOurs, &kSeparator, &kTheirs};
-    for (const std::string& line : lines) {
-        std::string plain = line;
-        if (!plain.empty() && plain.back() == '\r')
-            plain.pop_back();
-        if (next < 3 && plain == *markers[next])
+    for (const std::string& line : fuzz::linesWithoutEnds(text))
+        if (next < 3 && line == *markers[next])
             ++next;
-    }
     return next == 3;
 }
 
-// Every line the side added (net, by text) is still in the result.
+// Every line the side added (net, by text, line ends aside) is still in the result.
 void checkKeepsAdditions(const std::map<std::string, long>& base, const std::string& side,
                          const std::map<std::string, long>& result)
 {
