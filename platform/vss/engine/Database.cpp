@@ -1087,7 +1087,8 @@ struct Database::Impl {
         }
     }
 
-    void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type)
+    // Freed: the contents of the versions removed, for removeUnusedBlobs().
+    void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type, std::set<std::string>& freed)
     {
         if (type == static_cast<int>(ItemType::Project)) {
             auto q = db->cached("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child "
@@ -1097,7 +1098,7 @@ struct Database::Impl {
             while (q.step())
                 below.emplace_back(q.int64(0), q.int64(1), q.integer(2));
             for (auto [l, i, t] : below)
-                destroySubtree(l, i, t);
+                destroySubtree(l, i, t, freed);
         }
         db->cached("DELETE FROM links WHERE id = ?").bind(1, linkId).run();
         db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, FileFolder).bind(2, linkId).run();
@@ -1106,6 +1107,10 @@ struct Database::Impl {
         left.step();
         if (left.integer(0) == 0) {
             db->cached("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
+            auto blobs = db->cached("SELECT blob FROM versions WHERE item = ? AND blob IS NOT NULL");
+            blobs.bind(1, itemId);
+            while (blobs.step())
+                freed.insert(blobs.text(0));
             db->cached("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
             db->cached("DELETE FROM localcopies WHERE item = ?").bind(1, itemId).run();
             db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
@@ -1126,6 +1131,17 @@ struct Database::Impl {
             if (auto found = firstCheckedOut(child))
                 return found;
         return std::nullopt;
+    }
+
+    // Removes the contents of Freed that no version uses any more (shares,
+    // branches and equal files keep theirs).
+    void removeUnusedBlobs(std::set<std::string> freed)
+    {
+        auto used = db->cached("SELECT DISTINCT blob FROM versions WHERE blob IS NOT NULL");
+        while (used.step() && !freed.empty())
+            freed.erase(used.text(0));
+        for (const std::string& hash : freed)
+            db->cached("DELETE FROM blobs WHERE hash = ?").bind(1, hash).run();
     }
 
     void requireLiveNameFree(const Item& project, const std::string& name) const
@@ -1296,6 +1312,8 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     try {
         d->db = std::make_unique<sqlite::Database>(store, sqlite::Database::Mode::ReadWrite);
         d->db->exec("SELECT COUNT(*) FROM items");
+        // Destroyed content must not stay readable in freed pages.
+        d->db->exec("PRAGMA secure_delete=ON");
         d->lookups.watch(d->db->handle());
     } catch (const sqlite::Error& e) {
         throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
@@ -1993,9 +2011,15 @@ void Database::destroy(const Item& item)
             throw VSSError(VSS_E_INVALIDARG, "The root project cannot be destroyed");
         const Item above = *d->parentOf(fresh);
         sqlite::Transaction tx(*d->db);
-        d->destroySubtree(fresh.link, fresh.id, static_cast<int>(fresh.type));
+        std::set<std::string> freed;
+        d->destroySubtree(fresh.link, fresh.id, static_cast<int>(fresh.type), freed);
+        d->removeUnusedBlobs(std::move(freed));
         d->addVersion(above.id, "Destroyed " + fresh.name, "", std::nullopt);
         tx.commit();
+        // secure_delete zeroed the freed pages in the log; copying the log into
+        // the store and emptying it leaves no old copy of them. Readers still
+        // busy may keep it from finishing: the next checkpoint does it then.
+        d->db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     });
 }
 

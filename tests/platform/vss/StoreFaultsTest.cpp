@@ -76,9 +76,9 @@ int runInChild(const std::function<int()>& body, int seconds = 20)
 
 // Pseudo-random bytes: zstd keeps them as they are, so a flipped byte still
 // decompresses and only the hash can tell.
-vss::Bytes noise(std::size_t size)
+vss::Bytes noise(std::size_t size, unsigned seed = 7)
 {
-    std::mt19937 random(7);
+    std::mt19937 random(seed);
     vss::Bytes bytes(size);
     for (auto& b : bytes)
         b = static_cast<unsigned char>(random());
@@ -245,4 +245,41 @@ TEST(VssLimits, FilesOverTheLimitAreRefusedNamingTheLimit)
     EXPECT_EQ(errorOf([&] { db->checkin(file, "", small, 0); }),
               "File " + small + " is larger than 900 MB, the largest file SourceSafe stores");
     EXPECT_EQ(db->versionNumber(file), 1);
+}
+
+// Destroyed content leaves the store: no blob row, no copy in freed pages or the log.
+TEST(VssDestroy, RemovesContentNothingElseUsesAndLeavesNoCopy)
+{
+    const std::string ini = newDatabase("destroy");
+    auto db = logOn(ini);
+    const vss::Item root = db->item("$/", false);
+    const vss::Item project = db->newProject(root, "P", "");
+    const vss::Item keep = db->newProject(root, "Keep", "");
+    const vss::Bytes secret = noise(30000, 1);
+    const vss::Bytes sharedText = noise(20000, 2);
+    const vss::Bytes equalText = noise(25000, 3);
+    db->addFileContent(project, "secret.bin", secret, true, "");
+    const vss::Item shared = db->addFileContent(project, "shared.bin", sharedText, true, "");
+    db->share(keep, shared, "");
+    db->addFileContent(project, "equal.bin", equalText, true, "");
+    db->addFileContent(keep, "equal-copy.bin", equalText, true, "");
+    db->setDeleted(db->item("$/P", false), true);
+    db->destroy(db->item("$/P", true));
+
+    EXPECT_FALSE(db->find("$/P", true));
+    EXPECT_EQ(db->expandedContent(db->item("$/Keep/shared.bin", false)), sharedText);
+    EXPECT_EQ(db->expandedContent(db->item("$/Keep/equal-copy.bin", false)), equalText);
+    EXPECT_TRUE(db->verify().empty());
+    std::string stored;
+    for (const char* suffix : {"", "-wal"})
+        stored += readText(db->dataFolder() + "/srcsafe.db" + suffix);
+    for (const std::size_t at : {std::size_t{0}, std::size_t{15000}, secret.size() - 64}) {
+        const std::string part(secret.begin() + static_cast<std::ptrdiff_t>(at),
+                               secret.begin() + static_cast<std::ptrdiff_t>(at + 64));
+        EXPECT_EQ(stored.find(part), std::string::npos) << "destroyed bytes at " << at << " are still stored";
+    }
+    sqlite::Database store(db->dataFolder() + "/srcsafe.db", sqlite::Database::Mode::ReadOnly);
+    auto blobs = store.prepare("SELECT COUNT(*) FROM blobs");
+    ASSERT_TRUE(blobs.step());
+    EXPECT_EQ(blobs.integer(0), 2);
 }
