@@ -34,7 +34,7 @@ void check(sqlite3* db, int rc, const char* what)
 
 } // namespace
 
-Database::Database(const std::string& path, Mode mode, int busyTimeoutMs)
+Database::Database(const std::string& path, Mode mode, int busyTimeoutMs, Durability durability)
     : m_path(path), m_cache(std::make_shared<StatementCache>())
 {
     int flags = SQLITE_OPEN_FULLMUTEX;
@@ -57,7 +57,7 @@ Database::Database(const std::string& path, Mode mode, int busyTimeoutMs)
         if (mode != Mode::ReadOnly)
             switchToWal(busyTimeoutMs);
         exec("PRAGMA foreign_keys=ON");
-        exec("PRAGMA synchronous=NORMAL");
+        exec(durability == Durability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");
     } catch (...) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

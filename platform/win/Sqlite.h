@@ -32,10 +32,15 @@ class StatementCache;
 class Database {
 public:
     enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+    // Normal: a power cut may take back the last commits but never damages the
+    // file. Full: the log is synced before a commit returns, so a commit
+    // reported as done survives a power cut (one sync per commit).
+    enum class Durability { Normal, Full };
 
     // Opens (or creates) the file with WAL journaling, foreign keys on and a
     // busy time-out, so several processes may share it.
-    explicit Database(const std::string& path, Mode mode = Mode::ReadWriteCreate, int busyTimeoutMs = 10000);
+    explicit Database(const std::string& path, Mode mode = Mode::ReadWriteCreate, int busyTimeoutMs = 10000,
+                      Durability durability = Durability::Normal);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;

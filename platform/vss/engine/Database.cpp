@@ -36,6 +36,9 @@ constexpr std::size_t MaxUserNameLength = 31;
 // (at most 1,000,000,000 bytes), and a damaged size can never ask for more.
 constexpr std::int64_t MaxFileSize = 900'000'000;
 constexpr char StoreFileName[] = "srcsafe.db";
+// What the engine reports as done must survive a power cut.
+constexpr auto StoreDurability = sqlite::Database::Durability::Full;
+constexpr int StoreBusyTimeoutMs = 10000;
 constexpr char LogOnFailed[] = "Invalid SourceSafe user name or password";
 
 constexpr std::int32_t ReplaceMask = VSSFLAG_REPASK | VSSFLAG_REPREPLACE | VSSFLAG_REPSKIP | VSSFLAG_REPMERGE;
@@ -307,6 +310,18 @@ struct Database::Impl {
     std::string machine;
     // The store records which link a project's entry adds or removes (versions.link).
     bool linkEntries = true;
+    FolderSyncs* folderSyncs = nullptr; // set while a project Get writes its files
+
+    // While it lives, the local files written have their folders synced once
+    // each, when it goes.
+    struct FolderSyncScope {
+        explicit FolderSyncScope(Impl& impl) : impl(impl) { impl.folderSyncs = &syncs; }
+        ~FolderSyncScope() { impl.folderSyncs = nullptr; }
+        FolderSyncScope(const FolderSyncScope&) = delete;
+        FolderSyncScope& operator=(const FolderSyncScope&) = delete;
+        Impl& impl;
+        FolderSyncs syncs;
+    };
 
     void requireUser() const
     {
@@ -980,7 +995,7 @@ struct Database::Impl {
             time = times.modified;
         else if ((flags & TimeMask) == VSSFLAG_TIMEUPD)
             time = times.checkedIn;
-        writeFileAtomic(local, content, readOnly, time);
+        writeFileAtomic(local, content, readOnly, time, folderSyncs);
     }
 
     // Puts what Fetch decided into Local. A merged text keeps the user's
@@ -1271,7 +1286,8 @@ std::string Database::create(const std::string& folder)
         if (ec)
             throw VSSError(VSS_E_FILE, "The folder " + data + " could not be created: " + ec.message());
         {
-            sqlite::Database db(joinPath(data, StoreFileName));
+            sqlite::Database db(joinPath(data, StoreFileName), sqlite::Database::Mode::ReadWriteCreate,
+                                StoreBusyTimeoutMs, StoreDurability);
             sqlite::Transaction tx(db);
             db.exec(Schema);
             db.exec(LocalCopiesSchema);
@@ -1310,7 +1326,8 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     if (!fileExists(store))
         throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " is missing");
     try {
-        d->db = std::make_unique<sqlite::Database>(store, sqlite::Database::Mode::ReadWrite);
+        d->db = std::make_unique<sqlite::Database>(store, sqlite::Database::Mode::ReadWrite, StoreBusyTimeoutMs,
+                                                   StoreDurability);
         d->db->exec("SELECT COUNT(*) FROM items");
         // Destroyed content must not stay readable in freed pages.
         d->db->exec("PRAGMA secure_delete=ON");
@@ -1720,6 +1737,8 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         if (localPath.empty())
             throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
         if (fresh.isProject()) {
+            // Each folder is synced once, when every file of the Get is written.
+            const Impl::FolderSyncScope batch(*d);
             d->getProject(fresh, localPath, flags);
         } else {
             const fs::path local(localPath);

@@ -93,7 +93,36 @@ void setReadOnly(const std::string& path, bool readOnly)
     ::chmod(path.c_str(), mode & 07777);
 }
 
-void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time)
+namespace {
+
+std::string folderOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A rename is durable once its folder is synced. File systems that cannot
+// sync a folder keep the rename anyway, so a failure here is not an error.
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+void FolderSyncs::syncAll()
+{
+    for (const std::string& folder : m_folders)
+        syncFolder(folder);
+    m_folders.clear();
+}
+
+void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
+                     FolderSyncs* batch)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string temp = path + ".qvn" + std::to_string(random() % 1000000000) + ".tmp";
@@ -114,6 +143,14 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
         }
         done += static_cast<std::size_t>(n);
     }
+    // Synced before the rename, so a power cut leaves the old file or the
+    // whole new one, never an empty one.
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(temp.c_str());
+        throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
+    }
     if (time > 0) {
         struct timeval times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
         ::utimes(temp.c_str(), times);
@@ -127,6 +164,10 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
         throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
     }
     ::close(fd);
+    if (batch)
+        batch->add(folderOf(path));
+    else
+        syncFolder(folderOf(path));
 }
 
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names)

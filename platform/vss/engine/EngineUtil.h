@@ -19,9 +19,27 @@ bool fileExists(const std::string& path);
 bool isWriteable(const std::string& path);
 std::int64_t modificationTime(const std::string& path); // seconds since 1970; 0 when unknown
 Bytes readFile(const std::string& path); // throws VSSError
-// Writes through a temporary file in the same folder and renames it into
-// place, so a crash leaves the old file or the new one. Time 0 keeps "now".
-void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time);
+// The folders of a batch of writes, synced once each when the batch is done
+// (at the latest when this goes), instead of once per file.
+class FolderSyncs {
+public:
+    FolderSyncs() = default;
+    FolderSyncs(const FolderSyncs&) = delete;
+    FolderSyncs& operator=(const FolderSyncs&) = delete;
+    ~FolderSyncs() { syncAll(); }
+    void add(const std::string& folder) { m_folders.insert(folder); }
+    void syncAll();
+
+private:
+    std::set<std::string> m_folders;
+};
+
+// Writes through a temporary file in the same folder, synced, and renames it
+// into place: a crash or power cut leaves the old file or the whole new one.
+// The folder is synced before this returns, so the new file stays, or with
+// the rest of Batch when one is given. Time 0 keeps "now".
+void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
+                     FolderSyncs* batch = nullptr);
 // Removes what writeFileAtomic leaves when killed, "NAME.qvnDIGITS.tmp" in
 // Folder for the names given, unless a live writer still holds it.
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names);

@@ -166,3 +166,18 @@ TEST_F(SqliteCache, MovedConnectionsKeepTheirStatements)
 }
 
 } // namespace
+
+// Full durability is the caller's choice; the registry store keeps the default.
+TEST(SqliteDurability, FullSyncsEveryCommitAndNormalStaysTheDefault)
+{
+    const std::string folder = qvntest::makeDir("sqlite-durability").string();
+    const auto synchronous = [](sqlite::Database& db) {
+        auto q = db.prepare("PRAGMA synchronous");
+        return q.step() ? q.integer(0) : -1;
+    };
+    sqlite::Database normal(folder + "/normal.db");
+    sqlite::Database full(folder + "/full.db", sqlite::Database::Mode::ReadWriteCreate, 1000,
+                          sqlite::Database::Durability::Full);
+    EXPECT_EQ(synchronous(normal), 1);
+    EXPECT_EQ(synchronous(full), 2);
+}
