@@ -10,16 +10,46 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
 #include <random>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+// Every fsync and fdatasync of this process (SQLite's included), by the path
+// of what was synced: these definitions take the place of the C library's.
+namespace {
+std::mutex syncedMutex;
+std::vector<std::string> syncedPaths;
+
+int recordSync(long call, int fd)
+{
+    char link[PATH_MAX] = {};
+    const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    {
+        std::lock_guard lock(syncedMutex);
+        syncedPaths.emplace_back(n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string());
+    }
+    return static_cast<int>(::syscall(call, fd));
+}
+
+std::vector<std::string> takeSynced()
+{
+    std::lock_guard lock(syncedMutex);
+    return std::exchange(syncedPaths, {});
+}
+} // namespace
+
+extern "C" int fsync(int fd) { return recordSync(SYS_fsync, fd); }
+extern "C" int fdatasync(int fd) { return recordSync(SYS_fdatasync, fd); }
 using vsstest::codeOf;
 using vsstest::newDatabase;
 using vsstest::readText;
@@ -282,4 +312,42 @@ TEST(VssDestroy, RemovesContentNothingElseUsesAndLeavesNoCopy)
     auto blobs = store.prepare("SELECT COUNT(*) FROM blobs");
     ASSERT_TRUE(blobs.step());
     EXPECT_EQ(blobs.integer(0), 2);
+}
+
+// A check-in reported as done has its log synced; a fetched file is synced
+// before it replaces the old one, and its folder after.
+TEST(VssDurability, WhatIsReportedDoneIsSynced)
+{
+    const std::string ini = newDatabase("durable");
+    auto db = logOn(ini);
+    const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+    const std::string work = fs::canonical(qvntest::makeDir("durable-work")).string();
+    const std::string local = work + "/f.txt";
+    writeText(local, "one\n");
+    const vss::Item file = db->addFile(project, local, "", 0);
+    for (const char* name : {"g.txt", "h.txt"})
+        db->addFileContent(project, name, vss::Bytes{'x'}, false, "");
+    db->checkout(file, "", local, 0);
+    writeText(local, "two\n");
+    const auto count = [](const std::vector<std::string>& synced, const std::function<bool(const std::string&)>& is) {
+        return std::count_if(synced.begin(), synced.end(), is);
+    };
+
+    takeSynced();
+    db->checkin(file, "", local, 0);
+    const std::string log = fs::canonical(db->dataFolder()).string() + "/srcsafe.db-wal";
+    EXPECT_GE(count(takeSynced(), [&](const std::string& p) { return p == log; }), 1) << "the commit was not synced";
+
+    const std::string fetched = fs::canonical(qvntest::makeDir("durable-get")).string();
+    db->get(file, fetched + "/f.txt", 0);
+    auto synced = takeSynced();
+    EXPECT_EQ(count(synced, [&](const std::string& p) { return p.rfind(fetched + "/f.txt.qvn", 0) == 0; }), 1);
+    EXPECT_EQ(count(synced, [&](const std::string& p) { return p == fetched; }), 1);
+
+    const std::string tree = fs::canonical(qvntest::makeDir("durable-tree")).string();
+    db->get(project, tree, VSSFLAG_RECURSYES);
+    synced = takeSynced();
+    EXPECT_EQ(count(synced, [&](const std::string& p) { return p.rfind(tree + "/", 0) == 0; }), 3);
+    EXPECT_EQ(count(synced, [&](const std::string& p) { return p == tree; }), 1) << "one sync of the folder for all its files";
+    EXPECT_EQ(readText(tree + "/f.txt"), "two\n");
 }
