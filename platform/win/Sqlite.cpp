@@ -26,6 +26,24 @@ namespace {
     throw Error(db ? sqlite3_extended_errcode(db) : rc, message);
 }
 
+// A file: URI of Path that opens it immutable; the characters URIs give a
+// meaning are escaped.
+std::string immutableUri(const std::string& path)
+{
+    std::string uri = "file:";
+    static const char hex[] = "0123456789abcdef";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            uri += '%';
+            uri += hex[static_cast<unsigned char>(c) >> 4];
+            uri += hex[c & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 void check(sqlite3* db, int rc, const char* what)
 {
     if (rc != SQLITE_OK)
@@ -42,8 +60,9 @@ Database::Database(const std::string& path, Mode mode, int busyTimeoutMs, Durabi
     case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
     case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
     case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+    case Mode::Immutable: flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI; break;
     }
-    int rc = sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr);
+    int rc = sqlite3_open_v2(mode == Mode::Immutable ? immutableUri(path).c_str() : path.c_str(), &m_db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "cannot open " + path + ": " + (m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
         int code = m_db ? sqlite3_extended_errcode(m_db) : rc;
@@ -54,7 +73,7 @@ Database::Database(const std::string& path, Mode mode, int busyTimeoutMs, Durabi
     sqlite3_extended_result_codes(m_db, 1);
     sqlite3_busy_timeout(m_db, busyTimeoutMs);
     try {
-        if (mode != Mode::ReadOnly)
+        if (mode != Mode::ReadOnly && mode != Mode::Immutable)
             switchToWal(busyTimeoutMs);
         exec("PRAGMA foreign_keys=ON");
         exec(durability == Durability::Full ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=NORMAL");

@@ -19,6 +19,8 @@ public:
     int code() const { return m_code; }
     // SQLITE_BUSY / SQLITE_LOCKED after the busy time-out ran out.
     bool isBusy() const { return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED; }
+    // A write to a connection or file that is read-only.
+    bool isReadOnly() const { return (m_code & 0xff) == SQLITE_READONLY; }
     // The file is not a database, or is damaged.
     bool isCorrupt() const { return (m_code & 0xff) == SQLITE_CORRUPT || (m_code & 0xff) == SQLITE_NOTADB; }
 
@@ -31,7 +33,9 @@ class StatementCache;
 
 class Database {
 public:
-    enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+    // Immutable reads a file nothing can change while it is open (one on a
+    // read-only mount) without locks or log files, which need a writeable folder.
+    enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly, Immutable };
     // Normal: a power cut may take back the last commits but never damages the
     // file. Full: the log is synced before a commit returns, so a commit
     // reported as done survives a power cut (one sync per commit).

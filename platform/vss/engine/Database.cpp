@@ -20,6 +20,7 @@
 #include <set>
 #include <tuple>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -75,7 +76,7 @@ CREATE TABLE IF NOT EXISTS versions(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
   user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
   label TEXT NOT NULL DEFAULT '', label_comment TEXT NOT NULL DEFAULT '', blob TEXT REFERENCES blobs(hash),
-  modtime INTEGER NOT NULL DEFAULT 0, link INTEGER NOT NULL DEFAULT 0,
+  modtime INTEGER NOT NULL DEFAULT 0, link INTEGER NOT NULL DEFAULT 0, executable INTEGER NOT NULL DEFAULT 0,
   UNIQUE(item, number));
 CREATE TABLE IF NOT EXISTS checkouts(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), user TEXT NOT NULL COLLATE NOCASE,
@@ -96,6 +97,8 @@ auto guarded(F&& body) -> decltype(body())
     } catch (const VSSError&) {
         throw;
     } catch (const sqlite::Error& e) {
+        if (e.isReadOnly())
+            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is read-only: nothing can be changed");
         throw VSSError(VSS_E_DATABASE, std::string(e.isBusy() ? "The SourceSafe database is busy: "
                                                               : "The SourceSafe database could not be used: ") + e.what());
     } catch (const std::exception& e) {
@@ -188,6 +191,29 @@ void requireStorableFile(const std::string& path)
     const auto size = fs::file_size(path, ec);
     if (!ec)
         requireStorableSize(path, size);
+}
+
+// The store as this process may use it. One it may not write is read only;
+// where it cannot even keep the log's index beside it (a read-only mount, or
+// a folder it may only read while nobody uses the store) it is read immutable.
+std::unique_ptr<sqlite::Database> openStore(const std::string& file)
+{
+    using Mode = sqlite::Database::Mode;
+    struct statvfs volume {};
+    const std::string folder = fs::path(file).parent_path().string();
+    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return std::make_unique<sqlite::Database>(file, Mode::Immutable);
+    if (::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0)
+        return std::make_unique<sqlite::Database>(file, Mode::ReadWrite, StoreBusyTimeoutMs, StoreDurability);
+    try {
+        auto store = std::make_unique<sqlite::Database>(file, Mode::ReadOnly, StoreBusyTimeoutMs);
+        store->exec("SELECT COUNT(*) FROM sqlite_master");
+        return store;
+    } catch (const sqlite::Error& e) {
+        if (!e.isReadOnly() && (e.code() & 0xff) != SQLITE_CANTOPEN)
+            throw;
+    }
+    return std::make_unique<sqlite::Database>(file, Mode::Immutable);
 }
 
 void checkName(const std::string& name)
@@ -311,6 +337,7 @@ struct Database::Impl {
     // The store records which link a project's entry adds or removes (versions.link).
     bool linkEntries = true;
     FolderSyncs* folderSyncs = nullptr; // set while a project Get writes its files
+    bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
 
     // While it lives, the local files written have their folders synced once
     // each, when it goes.
@@ -599,20 +626,33 @@ struct Database::Impl {
         return q.text(0);
     }
 
+    // Whether the content of version Number is an executable file (versions
+    // from before the bit was kept are not).
+    bool executableAt(std::int64_t itemId, int number) const
+    {
+        if (!hasExecutableColumn)
+            return false;
+        auto q = db->cached("SELECT executable FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
+                             "ORDER BY number DESC LIMIT 1");
+        q.bind(1, itemId).bind(2, number);
+        return q.step() && q.integer(0) != 0;
+    }
+
     // ModTime: the local file's modification time for a new content (0: none).
+    // Executable: the owner-execute bit of the content's file.
     int addVersion(std::int64_t itemId, const std::string& action, const std::string& comment,
                    const std::optional<std::string>& blob, const std::string& label = {},
-                   const std::string& labelComment = {}, std::int64_t modTime = 0)
+                   const std::string& labelComment = {}, std::int64_t modTime = 0, bool executable = false)
     {
         const int number = latestNumber(itemId) + 1;
         auto q = db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
-                             "modtime, blob) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                             "modtime, executable, blob) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         q.bind(1, itemId).bind(2, number).bind(3, user).bind(4, now()).bind(5, action).bind(6, comment);
-        q.bind(7, label).bind(8, labelComment).bind(9, modTime);
+        q.bind(7, label).bind(8, labelComment).bind(9, modTime).bind(10, executable ? 1 : 0);
         if (blob)
-            q.bind(10, *blob);
+            q.bind(11, *blob);
         else
-            q.bindNull(10);
+            q.bindNull(11);
         q.run();
         return number;
     }
@@ -948,11 +988,12 @@ struct Database::Impl {
     Backup writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers)
     {
         Backup backup{backupPathOf(local), saved};
+        const bool executable = isExecutable(local);
         if (fileExists(backup.path) && holdsConflictMarkers(textOf(saved)))
             backup.content = readFile(backup.path);
         else
-            writeFileAtomic(backup.path, saved, false, 0);
-        writeFileAtomic(local, markers, false, 0);
+            writeFileAtomic(backup.path, saved, false, 0, executable);
+        writeFileAtomic(local, markers, false, 0, executable);
         return backup;
     }
 
@@ -995,7 +1036,7 @@ struct Database::Impl {
             time = times.modified;
         else if ((flags & TimeMask) == VSSFLAG_TIMEUPD)
             time = times.checkedIn;
-        writeFileAtomic(local, content, readOnly, time, folderSyncs);
+        writeFileAtomic(local, content, readOnly, time, executableAt(itemId, number), folderSyncs);
     }
 
     // Puts what Fetch decided into Local. A merged text keeps the user's
@@ -1167,7 +1208,7 @@ struct Database::Impl {
 
     // A new file in Parent with its first version; inside the caller's transaction.
     Item insertFile(const Item& parent, const std::string& name, const Bytes& content, bool binary,
-                    const std::string& comment, std::int64_t modTime)
+                    const std::string& comment, std::int64_t modTime, bool executable)
     {
         checkName(name);
         if (!parent.isProject() || parent.deleted)
@@ -1180,7 +1221,8 @@ struct Database::Impl {
         file.name = name;
         file.spec = childSpec(parent.spec, name);
         file.binary = binary;
-        addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content), file.spec), {}, {}, modTime);
+        addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content), file.spec), {}, {}, modTime,
+                   executable);
         addLinkEntry(parent.id, file.link, true, "Added " + name, comment);
         return file;
     }
@@ -1223,20 +1265,31 @@ struct Database::Impl {
         }
     }
 
-    // Stores made before versions.link get it on first open; one that cannot
-    // take it now is read without (its projects' old contents are guessed).
-    void addLinkColumn()
+    // Stores made before a column of versions was added get it on first open;
+    // false when one cannot take it now (read-only), which is read without.
+    bool addVersionsColumn(const std::string& name, const std::string& definition)
     {
+        const std::string present = "SELECT 1 FROM pragma_table_info('versions') WHERE name = '" + name + "'";
         try {
-            auto q = db->cached("SELECT 1 FROM pragma_table_info('versions') WHERE name = 'link'");
-            if (q.step())
-                return;
+            if (db->prepare(present).step())
+                return true;
             sqlite::Transaction tx(*db);
-            db->exec("ALTER TABLE versions ADD COLUMN link INTEGER NOT NULL DEFAULT 0");
+            // Another process may have added it meanwhile.
+            if (!db->prepare(present).step())
+                db->exec("ALTER TABLE versions ADD COLUMN " + name + " " + definition);
             tx.commit();
+            return true;
         } catch (const sqlite::Error&) {
-            linkEntries = false;
+            return false;
         }
+    }
+
+    // Without versions.link, projects' old contents are guessed; without
+    // versions.executable, no version is executable.
+    void addMissingColumns()
+    {
+        linkEntries = addVersionsColumn("link", "INTEGER NOT NULL DEFAULT 0");
+        hasExecutableColumn = addVersionsColumn("executable", "INTEGER NOT NULL DEFAULT 0");
     }
 
     std::int64_t insertItem(ItemType type, bool binary)
@@ -1326,18 +1379,19 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     if (!fileExists(store))
         throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " is missing");
     try {
-        d->db = std::make_unique<sqlite::Database>(store, sqlite::Database::Mode::ReadWrite, StoreBusyTimeoutMs,
-                                                   StoreDurability);
+        d->db = openStore(store);
         d->db->exec("SELECT COUNT(*) FROM items");
         // Destroyed content must not stay readable in freed pages.
         d->db->exec("PRAGMA secure_delete=ON");
         d->lookups.watch(d->db->handle());
     } catch (const sqlite::Error& e) {
-        throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
+        if (e.isCorrupt())
+            throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
+        throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " could not be opened: " + e.what());
     }
     d->addMissingIndexes();
     d->addLocalCopies();
-    d->addLinkColumn();
+    d->addMissingColumns();
     char host[256] = {};
     ::gethostname(host, sizeof host - 1);
     d->machine = host;
@@ -1588,7 +1642,7 @@ Item Database::addFileContent(const Item& project, const std::string& name, cons
         d->requireUser();
         const Item parent = d->refresh(project);
         sqlite::Transaction tx(*d->db);
-        const Item file = d->insertFile(parent, name, content, binary, comment, 0);
+        const Item file = d->insertFile(parent, name, content, binary, comment, 0, false);
         tx.commit();
         return file;
     });
@@ -1610,7 +1664,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
         const bool keep = flags & VSSFLAG_KEEPYES;
         sqlite::Transaction tx(*d->db);
         const Item file = d->insertFile(parent, fileNameOf(localPath), content, binary, comment,
-                                        modificationTime(localPath));
+                                        modificationTime(localPath), isExecutable(localPath));
         if (keep)
             d->db->cached("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
                            "VALUES(?, ?, ?, ?, ?, 1, ?, ?, 1)")
@@ -1811,6 +1865,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             throw VSSError(VSS_E_CONFLICT_MARKERS, "The file " + local +
                                                        " still holds merge conflict markers; resolve them before "
                                                        "checking it in");
+        const bool executable = isExecutable(local);
         const bool keep = flags & VSSFLAG_KEEPYES;
         const bool readOnly = !keep && !(flags & VSSFLAG_USERRONO);
         CheckinResult result = CheckinResult::CheckedIn;
@@ -1841,11 +1896,12 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const Bytes stored = d->storedForm(fresh, text);
         const bool merged = result == CheckinResult::Merged;
         int number = latest;
-        if (d->isContentOf(fresh, latest, stored) && (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
+        if (d->isContentOf(fresh, latest, stored) && d->executableAt(fresh.id, latest) == executable &&
+            (flags & UpdateMask) == VSSFLAG_UPDUNCH) {
             result = CheckinResult::Unchanged;
         } else {
             number = d->addVersion(fresh.id, "Checked in " + parentSpecOf(fresh.spec), comment,
-                                   d->storeBlob(stored, local), {}, {}, modificationTime(local));
+                                   d->storeBlob(stored, local), {}, {}, modificationTime(local), executable);
         }
         if (keep)
             d->db->cached("UPDATE checkouts SET version = ?, comment = ? WHERE id = ?")
@@ -1861,7 +1917,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             const Bytes current = readFile(local);
             const Bytes after = result == CheckinResult::Unchanged && !merged ? current : d->expanded(fresh, number);
             if (after != current)
-                writeFileAtomic(local, after, false, 0);
+                writeFileAtomic(local, after, false, 0, executable);
             d->recordLocal(local, fresh, number, after);
         }
         const auto served = d->servedBackup(local);
@@ -2083,12 +2139,13 @@ Item Database::branch(const Item& file, const std::string& comment)
         sqlite::Transaction tx(*d->db);
         const std::int64_t copy = d->insertItem(ItemType::File, fresh.binary);
         const int upTo = fresh.pinnedVersion > 0 ? fresh.pinnedVersion : d->latestNumber(fresh.id);
-        d->db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, blob) "
-                       "SELECT ?, number, user, time, action, comment, label, label_comment, blob FROM versions "
+        d->db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
+                       "modtime, executable, blob) SELECT ?, number, user, time, action, comment, label, "
+                       "label_comment, modtime, executable, blob FROM versions "
                        "WHERE item = ? AND number <= ? ORDER BY number")
             .bind(1, copy).bind(2, fresh.id).bind(3, upTo).run();
         d->db->cached("UPDATE links SET child = ?, pinned = 0 WHERE id = ?").bind(1, copy).bind(2, fresh.link).run();
-        d->addVersion(copy, "Branched", comment, d->blobAt(copy, upTo));
+        d->addVersion(copy, "Branched", comment, d->blobAt(copy, upTo), {}, {}, 0, d->executableAt(copy, upTo));
         if (fresh.pinnedVersion > 0)
             d->addVersion(above.id, "Unpinned " + fresh.spec, comment, std::nullopt);
         d->addVersion(above.id, "Branched " + fresh.spec, comment, std::nullopt);
@@ -2142,9 +2199,12 @@ void Database::label(const Item& item, const std::string& label, const std::stri
         const Item fresh = d->refresh(item);
         sqlite::Transaction tx(*d->db);
         std::optional<std::string> blob;
-        if (!fresh.isProject())
+        bool executable = false;
+        if (!fresh.isProject()) {
             blob = d->blobAt(fresh.id, d->versionOf(fresh));
-        d->addVersion(fresh.id, "Labeled", comment, blob, label, comment);
+            executable = d->executableAt(fresh.id, d->versionOf(fresh));
+        }
+        d->addVersion(fresh.id, "Labeled", comment, blob, label, comment, 0, executable);
         tx.commit();
     });
 }

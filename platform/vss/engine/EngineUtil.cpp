@@ -121,12 +121,19 @@ void FolderSyncs::syncAll()
     m_folders.clear();
 }
 
+bool isExecutable(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
+}
+
 void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
-                     FolderSyncs* batch)
+                     bool executable, FolderSyncs* batch)
 {
     static thread_local std::mt19937_64 random{std::random_device{}()};
     const std::string temp = path + ".qvn" + std::to_string(random() % 1000000000) + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    const mode_t mode = (readOnly ? 0444 : 0644) | (executable ? 0111 : 0);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(errno));
     // Held until the rename: a temporary file nobody holds was left by a writer that died.
@@ -156,7 +163,7 @@ void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnl
         ::utimes(temp.c_str(), times);
     }
     if (readOnly)
-        ::chmod(temp.c_str(), 0444);
+        ::chmod(temp.c_str(), mode);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         const int error = errno;
         ::unlink(temp.c_str());

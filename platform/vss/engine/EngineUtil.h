@@ -37,9 +37,12 @@ private:
 // Writes through a temporary file in the same folder, synced, and renames it
 // into place: a crash or power cut leaves the old file or the whole new one.
 // The folder is synced before this returns, so the new file stays, or with
-// the rest of Batch when one is given. Time 0 keeps "now".
+// the rest of Batch when one is given. Time 0 keeps "now". Executable gives
+// execute permission where read permission is given.
 void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
-                     FolderSyncs* batch = nullptr);
+                     bool executable = false, FolderSyncs* batch = nullptr);
+// The owner-execute bit of a file (a link counts as its target).
+bool isExecutable(const std::string& path);
 // Removes what writeFileAtomic leaves when killed, "NAME.qvnDIGITS.tmp" in
 // Folder for the names given, unless a live writer still holds it.
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names);

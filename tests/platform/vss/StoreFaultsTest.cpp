@@ -16,6 +16,8 @@
 #include <random>
 #include <csignal>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -350,4 +352,155 @@ TEST(VssDurability, WhatIsReportedDoneIsSynced)
     EXPECT_EQ(count(synced, [&](const std::string& p) { return p.rfind(tree + "/", 0) == 0; }), 3);
     EXPECT_EQ(count(synced, [&](const std::string& p) { return p == tree; }), 1) << "one sync of the folder for all its files";
     EXPECT_EQ(readText(tree + "/f.txt"), "two\n");
+}
+
+// The owner-execute bit is kept with each version and comes back on the local copy.
+TEST(VssFileModes, ExecuteBitIsKeptAtAddAndCheckInAndRestored)
+{
+    const std::string ini = newDatabase("modes");
+    auto db = logOn(ini);
+    const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+    const std::string work = qvntest::makeDir("modes-work").string();
+    const std::string script = work + "/run.sh";
+    writeText(script, "#!/bin/sh\necho one\n");
+    fs::permissions(script, fs::perms(0755));
+    const vss::Item file = db->addFile(project, script, "", 0);
+    const auto modeOf = [](const std::string& path) { return static_cast<int>(fs::status(path).permissions()); };
+    EXPECT_EQ(modeOf(script), 0555) << "Add leaves the copy read-only and executable";
+
+    const std::string other = qvntest::makeDir("modes-other").string() + "/run.sh";
+    db->get(file, other, 0);
+    EXPECT_EQ(modeOf(other), 0555);
+    db->checkout(file, "", script, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(modeOf(script), 0755);
+
+    // Taking the bit away is a change of its own, kept as a new version.
+    fs::permissions(script, fs::perms(0644));
+    EXPECT_EQ(db->checkin(file, "", script, VSSFLAG_UPDUNCH), vss::CheckinResult::CheckedIn);
+    EXPECT_EQ(db->versionNumber(file), 2);
+    db->get(file, other, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(modeOf(other), 0444);
+    db->get(db->atVersion(file, 1), other, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(modeOf(other), 0555);
+
+    db->checkout(file, "", script, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(modeOf(script), 0644);
+    fs::permissions(script, fs::perms(0700));
+    EXPECT_EQ(db->checkin(file, "", script, VSSFLAG_USERRONO | VSSFLAG_UPDUNCH), vss::CheckinResult::CheckedIn);
+    EXPECT_EQ(modeOf(script), 0700) << "the checked-in copy keeps its mode";
+
+    // Labels and branches carry the bit of the content they stand for.
+    db->label(db->item("$/P/run.sh", false), "Executable", "");
+    db->get(db->atLabel(db->item("$/P/run.sh", false), "Executable"), other, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(modeOf(other), 0555);
+    const vss::Item branched = db->branch(db->item("$/P/run.sh", false), "");
+    db->get(branched, other, VSSFLAG_REPREPLACE);
+    EXPECT_EQ(modeOf(other), 0555);
+}
+
+// Versions stored before the bit was kept read as not executable.
+TEST(VssFileModes, VersionsOfOlderStoresAreNotExecutable)
+{
+    const std::string ini = newDatabase("modes-old");
+    {
+        auto db = logOn(ini);
+        const std::string script = qvntest::makeDir("modes-old-work").string() + "/run.sh";
+        writeText(script, "#!/bin/sh\n");
+        fs::permissions(script, fs::perms(0755));
+        db->addFile(db->item("$/", false), script, "", 0);
+        sqlite::Database(db->dataFolder() + "/srcsafe.db").exec("ALTER TABLE versions DROP COLUMN executable");
+    }
+    auto db = logOn(ini);
+    const std::string fetched = qvntest::makeDir("modes-old-get").string() + "/run.sh";
+    db->get(db->item("$/run.sh", false), fetched, 0);
+    EXPECT_EQ(static_cast<int>(fs::status(fetched).permissions()), 0444);
+}
+
+namespace {
+
+// What a reader of a database it may not change can do: log on, list, Get;
+// a change says the database is read-only. Answers a bit per failed step.
+int readOnlyReader(const std::string& ini, const std::string& target)
+{
+    int failed = 0;
+    const auto step = [&](int bit, const std::function<bool()>& check) {
+        try {
+            if (!check())
+                failed |= bit;
+        } catch (...) {
+            failed |= bit;
+        }
+    };
+    std::unique_ptr<vss::Database> db;
+    step(1, [&] { return (db = logOn(ini, "Alice", "secret")) != nullptr; });
+    if (!db)
+        return failed;
+    step(2, [&] { return db->children(db->item("$/P", false), false).size() == 2; });
+    step(4, [&] {
+        db->get(db->item("$/P", false), target, VSSFLAG_RECURSYES);
+        return readText(target + "/a.txt") == "alpha\n" && readText(target + "/Sub/b.txt") == "beta\n";
+    });
+    step(8, [&] {
+        return errorOf([&] { db->newProject(db->item("$/", false), "New", ""); }) ==
+                   "The SourceSafe database is read-only: nothing can be changed" &&
+               errorOf([&] { db->checkout(db->item("$/P/a.txt", false), "", target + "/a.txt", VSSFLAG_GETNO); }) ==
+                   "The SourceSafe database is read-only: nothing can be changed";
+    });
+    step(16, [&] { return db->checkoutState(db->item("$/P/a.txt", false)) == VSSFILE_NOTCHECKEDOUT; });
+    return failed;
+}
+
+std::string readOnlyFixture(const std::string& name)
+{
+    const std::string ini = newDatabase(name);
+    auto db = logOn(ini);
+    const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+    db->addFileContent(project, "a.txt", vss::Bytes{'a', 'l', 'p', 'h', 'a', '\n'}, false, "");
+    db->addFileContent(db->newProject(project, "Sub", ""), "b.txt", vss::Bytes{'b', 'e', 't', 'a', '\n'}, false, "");
+    return ini; // the connection closes: no log files are left beside the store
+}
+
+} // namespace
+
+// A database folder the user may only read: reading works, writing says so.
+TEST(VssReadOnlyStore, AFolderTheUserMayOnlyReadCanBeRead)
+{
+    const std::string ini = readOnlyFixture("read-only-folder");
+    const fs::path folder = fs::path(ini).parent_path();
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        fs::permissions(entry.path(), entry.is_directory() ? fs::perms(0555) : fs::perms(0444));
+    fs::permissions(folder, fs::perms(0555));
+    const fs::path target = qvntest::makeDir("read-only-folder-get");
+    fs::permissions(target, fs::perms(0777));
+    const int failed = runInChild([&] {
+        if (::geteuid() == 0) {
+            // Root may write anywhere: read as nobody, who must reach the sandbox.
+            for (fs::path p = folder; p != qvntest::sandboxRoot().parent_path(); p = p.parent_path())
+                fs::permissions(p, fs::perms::others_exec, fs::perm_options::add);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                return 64;
+        }
+        return readOnlyReader(ini, target.string());
+    });
+    EXPECT_EQ(failed, 0) << "failed steps (bits): log on 1, list 2, Get 4, read-only errors 8, state 16";
+}
+
+// On a read-only mount the store is read immutable.
+TEST(VssReadOnlyStore, AStoreOnAReadOnlyMountCanBeRead)
+{
+    const std::string ini = readOnlyFixture("read-only-mount");
+    const std::string folder = fs::path(ini).parent_path().string();
+    const std::string target = qvntest::makeDir("read-only-mount-get").string();
+    constexpr int NoMount = 77;
+    const int failed = runInChild([&] {
+        // A mount namespace of its own, so the read-only mount is this child's alone.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return NoMount;
+        return readOnlyReader(ini, target);
+    });
+    if (failed == NoMount)
+        GTEST_SKIP() << "no read-only mount can be made here";
+    EXPECT_EQ(failed, 0) << "failed steps (bits): log on 1, list 2, Get 4, read-only errors 8, state 16";
 }
