@@ -868,20 +868,43 @@ struct Database::Impl {
         return LocalCopy{q.int64(0), q.integer(1), q.text(2), q.text(3)};
     }
 
-    // Records Local as holding Content, taken from version Number of File;
-    // inside the caller's transaction, after the file was written. A conflict
-    // backup recorded for it stays recorded.
-    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content)
+    // What a local file held when the stand-in wrote or took it in.
+    struct LocalRecord {
+        std::string local;
+        std::int64_t item = 0;
+        int version = 0;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0; // ns
+        std::string hash;
+    };
+
+    // Local as it is now, holding Content, taken from version Number of File.
+    static std::optional<LocalRecord> observeLocal(const std::string& local, const Item& file, int number,
+                                                   const Bytes& content)
     {
         struct stat info {};
         if (::stat(local.c_str(), &info) != 0)
-            return;
+            return std::nullopt;
         const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        return LocalRecord{local, file.id, number, static_cast<std::int64_t>(info.st_size), mtime, blobHash(content)};
+    }
+
+    // Inside the caller's transaction. A conflict backup recorded for the file stays recorded.
+    void storeLocal(const LocalRecord& record)
+    {
         db->cached("INSERT INTO localcopies(machine, path, item, version, size, mtime, hash) VALUES(?, ?, ?, ?, ?, ?, ?) "
                    "ON CONFLICT(machine, path) DO UPDATE SET item = excluded.item, version = excluded.version, "
                    "size = excluded.size, mtime = excluded.mtime, hash = excluded.hash")
-            .bind(1, machine).bind(2, localKey(local)).bind(3, file.id).bind(4, number)
-            .bind(5, static_cast<std::int64_t>(info.st_size)).bind(6, mtime).bind(7, blobHash(content)).run();
+            .bind(1, machine).bind(2, localKey(record.local)).bind(3, record.item).bind(4, record.version)
+            .bind(5, record.size).bind(6, record.mtime).bind(7, record.hash).run();
+    }
+
+    // Records Local as holding Content, taken from version Number of File;
+    // inside the caller's transaction, after the file was written.
+    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content)
+    {
+        if (const auto record = observeLocal(local, file, number, content))
+            storeLocal(*record);
     }
 
     // The version the text of Local came from: the caller's check-out's when
@@ -1053,34 +1076,46 @@ struct Database::Impl {
         return std::nullopt;
     }
 
-    // Records what WriteFetched left in Local; inside the caller's transaction.
-    void recordFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
-                       const std::optional<Backup>& backup)
-    {
-        recordLocal(local, file, number, fetched.content);
-        if (backup)
-            recordBackup(local, *backup);
-    }
+    // What a Get wrote into one local file, to be recorded after the files.
+    struct GetRecord {
+        LocalRecord copy;
+        std::optional<Backup> backup;
+        bool checkedOutHere = false; // the copy of the caller's check-out here
+    };
 
-    void getFile(const Item& file, const std::string& local, std::int32_t flags)
+    std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags)
     {
         const int number = versionOf(file);
         const auto mine = myCheckout(file.id);
         const bool checkedOutHere = mine && isHere(*mine, local);
         const Fetched fetched = fetch(file, number, local, flags);
         if (!fetched.write)
+            return std::nullopt;
+        // A copy checked out here stays writeable.
+        auto backup = writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
+        const auto copy = observeLocal(local, file, number, fetched.content);
+        if (!copy)
+            return std::nullopt;
+        return GetRecord{*copy, std::move(backup), checkedOutHere};
+    }
+
+    // Records what a Get wrote, in one transaction after its files: what is
+    // recorded never runs ahead of them.
+    void recordGets(const std::vector<GetRecord>& records)
+    {
+        if (records.empty())
             return;
-        // A copy checked out here stays writeable. The files are written first:
-        // what is recorded never runs ahead of them.
-        const auto backup =
-            writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
         try {
             sqlite::Transaction tx(*db);
-            recordFetched(local, file, number, fetched, backup);
-            // The copy of a check-out now comes from the fetched version: the base of its check-in.
-            if (checkedOutHere)
-                db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
-                    .bind(1, number).bind(2, file.id).bind(3, user).run();
+            for (const GetRecord& record : records) {
+                storeLocal(record.copy);
+                if (record.backup)
+                    recordBackup(record.copy.local, *record.backup);
+                // The copy of a check-out now comes from the fetched version: the base of its check-in.
+                if (record.checkedOutHere)
+                    db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
+                        .bind(1, record.copy.version).bind(2, record.copy.item).bind(3, user).run();
+            }
             tx.commit();
         } catch (const sqlite::Error& e) {
             // A database that may only be read records nothing.
@@ -1094,7 +1129,14 @@ struct Database::Impl {
     void getProject(const Item& project, const std::string& folder, std::int32_t flags)
     {
         std::vector<std::string> kept;
-        getProjectFiles(project, folder, flags, kept);
+        std::vector<GetRecord> records;
+        try {
+            getProjectFiles(project, folder, flags, kept, records);
+        } catch (...) {
+            recordGets(records);
+            throw;
+        }
+        recordGets(records);
         if (kept.size() == 1)
             throw VSSError(VSS_E_WRITEABLE, "The file " + kept.front() + " is writeable");
         if (!kept.empty()) {
@@ -1106,7 +1148,7 @@ struct Database::Impl {
     }
 
     void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
-                         std::vector<std::string>& kept)
+                         std::vector<std::string>& kept, std::vector<GetRecord>& records)
     {
         struct stat info {};
         if (::lstat(folder.c_str(), &info) == 0) {
@@ -1128,13 +1170,14 @@ struct Database::Impl {
             const std::string target = joinPath(folder, item.name);
             if (item.isProject()) {
                 if (flags & VSSFLAG_RECURSYES)
-                    getProjectFiles(item, target, flags, kept);
+                    getProjectFiles(item, target, flags, kept, records);
                 continue;
             }
             if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
                 ::unlink(target.c_str()); // replace the link itself, never its target
             try {
-                getFile(item, target, flags);
+                if (auto record = getFile(item, target, flags))
+                    records.push_back(std::move(*record));
             } catch (const VSSError& e) {
                 if (e.Code() != VSS_E_WRITEABLE)
                     throw;
@@ -1797,7 +1840,8 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         } else {
             const fs::path local(localPath);
             removeLeftoverTemporaries(local.parent_path().string(), {local.filename().string()});
-            d->getFile(fresh, localPath, flags);
+            if (auto record = d->getFile(fresh, localPath, flags))
+                d->recordGets({std::move(*record)});
         }
     });
 }
@@ -1836,7 +1880,9 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
         // The copy is written before the commit: a check-out never goes without it.
         if (fetched && fetched->write) {
             const auto backup = d->writeFetched(localPath, fresh, version, *fetched, false, flags);
-            d->recordFetched(localPath, fresh, version, *fetched, backup);
+            d->recordLocal(localPath, fresh, version, fetched->content);
+            if (backup)
+                d->recordBackup(localPath, *backup);
         } else if (fetched && fileExists(localPath)) {
             setReadOnly(localPath, false);
         }

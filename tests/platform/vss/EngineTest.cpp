@@ -814,11 +814,12 @@ TEST(VssAfterAKill, GetRemovesLeftoversAndSettlesCopiesWithoutAsking)
     w.bob->checkout(g, "", bobsG, 0);
     writeText(bobsG, "g2\n");
     w.bob->checkin(g, "", bobsG, 0);
-    w.alice->checkout(g, "", gCopy, VSSFLAG_GETNO);
+    w.alice->checkout(w.alice->atVersion(g, 1), "", gCopy, VSSFLAG_GETNO);
     ASSERT_FALSE(vsstest::writeable(gCopy));
     w.alice->get(g, gCopy, 0);
     EXPECT_EQ(readText(gCopy), "g2\n");
     EXPECT_TRUE(vsstest::writeable(gCopy));
+    // The copy now comes from version 2: the base of its check-in.
     EXPECT_EQ(w.alice->checkouts(g).at(0).version, 2);
 
     // Checked in, but the copy is still writeable: equal to the version, only its attribute changes.
