@@ -953,8 +953,10 @@ struct Database::Impl {
             return fetched;
         const Bytes current = readFile(local);
         fetched.holdsIt = current == fetched.content;
-        if (!contentsDiffer(current, fetched.content, file.binary))
-            return fetched; // no change of the user's to lose
+        // Nothing to ask about when the copy holds no change of the user's.
+        const bool changed = contentsDiffer(current, fetched.content, file.binary);
+        if (fetched.holdsIt)
+            return fetched;
         switch (flags & ReplaceMask) {
         case VSSFLAG_REPREPLACE:
             return fetched;
@@ -962,6 +964,8 @@ struct Database::Impl {
             fetched.write = false;
             return fetched;
         case VSSFLAG_REPMERGE: {
+            if (!changed)
+                return fetched;
             if (file.binary || isBinaryContent(current) || isBinaryContent(fetched.content))
                 throw VSSError(VSS_E_BINARY_MERGE, "Binary file " + local + " cannot be merged");
             const auto base = baseOf(file, local);
@@ -977,6 +981,8 @@ struct Database::Impl {
             return fetched;
         }
         default:
+            if (!changed)
+                return fetched;
             throw VSSError(VSS_E_WRITEABLE, "The file " + local + " is writeable");
         }
     }

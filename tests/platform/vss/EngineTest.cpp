@@ -833,8 +833,10 @@ TEST(VssAfterAKill, GetRemovesLeftoversAndSettlesCopiesWithoutAsking)
     ::stat(gCopy.c_str(), &after);
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_FALSE(vsstest::writeable(gCopy));
-    // Equal but for its line ends: no question either.
+    // Equal but for its line ends: no question either, and told to keep it, it is kept.
     writeText(gCopy, "g3\r\n");
+    w.alice->get(g, gCopy, VSSFLAG_REPSKIP);
+    EXPECT_EQ(readText(gCopy), "g3\r\n");
     EXPECT_NO_THROW(w.alice->get(g, gCopy, VSSFLAG_REPASK));
     EXPECT_FALSE(vsstest::writeable(gCopy));
 }
