@@ -225,6 +225,30 @@ void checkName(const std::string& name)
         throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid SourceSafe name");
 }
 
+// Folders that are symbolic links, which nothing is written through.
+std::string linkedFolderMessage(const std::vector<std::string>& folders)
+{
+    if (folders.size() == 1)
+        return "The folder " + folders.front() + " is a symbolic link; nothing below it was written";
+    std::string names;
+    for (const std::string& folder : folders)
+        names += "\n  " + folder;
+    return std::to_string(folders.size()) + " folders are symbolic links; nothing below them was written:" + names;
+}
+
+// A folder given as a link is used as the folder it leads to, resolved once.
+std::string resolvedFolder(const std::string& folder)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return folder;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(real, ec))
+        throw VSSError(VSS_E_FILE, "The folder " + folder + " is not a folder");
+    return real.string();
+}
+
 bool isInside(const fs::path& child, const fs::path& folder)
 {
     auto c = child.lexically_normal().string();
@@ -843,6 +867,34 @@ struct Database::Impl {
         return std::nullopt;
     }
 
+    // Below the user's working folder no link is followed for writing (the
+    // working folder itself may be one). Local is checked folder by folder
+    // from there; a path outside it is the caller's own and used as given.
+    void requireNoFolderLink(const Item& file, const std::string& local) const
+    {
+        const auto path = walk(file.spec, true);
+        if (!path)
+            return;
+        std::optional<std::string> root;
+        for (auto it = path->rbegin(); it != path->rend() && !root; ++it)
+            root = ownFolder(*it);
+        if (!root)
+            return;
+        const fs::path base = fs::path(*root).lexically_normal();
+        const fs::path folder = fs::path(local).parent_path().lexically_normal();
+        if (!isInside(folder, base))
+            return;
+        fs::path current = base;
+        for (const fs::path& part : folder.lexically_relative(base)) {
+            if (part == ".")
+                continue;
+            current /= part;
+            struct stat info {};
+            if (::lstat(current.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+                throw VSSError(VSS_E_FILE, linkedFolderMessage({current.string()}));
+        }
+    }
+
     // ----- local copies -----
     static std::string localKey(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
 
@@ -1075,7 +1127,7 @@ struct Database::Impl {
     {
         if (fetched.saved)
             return writeConflict(local, *fetched.saved, fetched.content);
-        if (fetched.holdsIt)
+        if (fetched.holdsIt && isExecutable(local) == executableAt(file.id, number))
             setReadOnly(local, readOnly);
         else
             writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number);
@@ -1131,30 +1183,34 @@ struct Database::Impl {
     }
 
     // A writeable local file that would have to be asked about stops only
-    // itself: the rest is fetched, then one error names every such file.
+    // itself, a linked folder below Folder only what lies below it: the rest
+    // is fetched, then one error names every such file and folder. Folder
+    // itself may be a link, resolved once.
     void getProject(const Item& project, const std::string& folder, std::int32_t flags)
     {
-        std::vector<std::string> kept;
+        std::vector<std::string> kept, linked;
         std::vector<GetRecord> records;
         try {
-            getProjectFiles(project, folder, flags, kept, records);
+            getProjectFiles(project, resolvedFolder(folder), flags, kept, linked, records);
         } catch (...) {
             recordGets(records);
             throw;
         }
         recordGets(records);
-        if (kept.size() == 1)
-            throw VSSError(VSS_E_WRITEABLE, "The file " + kept.front() + " is writeable");
-        if (!kept.empty()) {
-            std::string names;
-            for (const std::string& path : kept)
-                names += "\n  " + path;
-            throw VSSError(VSS_E_WRITEABLE, std::to_string(kept.size()) + " writeable files were not replaced:" + names);
-        }
+        std::string names;
+        for (const std::string& path : kept)
+            names += "\n  " + path;
+        const std::string writeable = kept.size() == 1 ? "The file " + kept.front() + " is writeable"
+                                      : std::to_string(kept.size()) + " writeable files were not replaced:" + names;
+        if (!linked.empty())
+            throw VSSError(VSS_E_FILE, linkedFolderMessage(linked) + (kept.empty() ? "" : "\n" + writeable));
+        if (!kept.empty())
+            throw VSSError(VSS_E_WRITEABLE, writeable);
     }
 
     void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
-                         std::vector<std::string>& kept, std::vector<GetRecord>& records)
+                         std::vector<std::string>& kept, std::vector<std::string>& linked,
+                         std::vector<GetRecord>& records)
     {
         struct stat info {};
         if (::lstat(folder.c_str(), &info) == 0) {
@@ -1175,8 +1231,12 @@ struct Database::Impl {
             checkName(item.name);
             const std::string target = joinPath(folder, item.name);
             if (item.isProject()) {
-                if (flags & VSSFLAG_RECURSYES)
-                    getProjectFiles(item, target, flags, kept, records);
+                if (!(flags & VSSFLAG_RECURSYES))
+                    continue;
+                if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+                    linked.push_back(target);
+                else
+                    getProjectFiles(item, target, flags, kept, linked, records);
                 continue;
             }
             if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
@@ -1845,6 +1905,7 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
             d->getProject(fresh, localPath, flags);
         } else {
             const fs::path local(localPath);
+            d->requireNoFolderLink(fresh, localPath);
             removeLeftoverTemporaries(local.parent_path().string(), {local.filename().string()});
             if (auto record = d->getFile(fresh, localPath, flags))
                 d->recordGets({std::move(*record)});
@@ -1866,6 +1927,8 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             throw VSSError(VSS_E_PINNED, "File " + fresh.spec + " is pinned and cannot be checked out");
         const bool exclusive = !d->ini.multipleCheckouts() || !(flags & VSSFLAG_CHKEXCLUSIVENO);
         const bool fetch = !(flags & VSSFLAG_GETNO) && !localPath.empty();
+        if (fetch)
+            d->requireNoFolderLink(fresh, localPath);
 
         sqlite::Transaction tx(*d->db);
         const int latest = d->latestNumber(fresh.id);
@@ -1911,6 +1974,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         if (!seen)
             throw VSSError(VSS_E_NOT_CHECKED_OUT, notCheckedOut);
         const std::string local = localPath.empty() ? d->myCheckout(fresh.id)->localPath : localPath;
+        d->requireNoFolderLink(fresh, local);
         requireStorableFile(local);
         Bytes text = readFile(local);
         if (!allowConflictMarkers && !fresh.binary && !isBinaryContent(text) && holdsConflictMarkers(textOf(text)))
@@ -1995,6 +2059,7 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
         if (!mine)
             throw VSSError(VSS_E_NOT_CHECKED_OUT, "File " + fresh.spec + " is not checked out");
         const std::string local = localPath.empty() ? mine->localPath : localPath;
+        d->requireNoFolderLink(fresh, local);
         sqlite::Transaction tx(*d->db);
         d->db->cached("DELETE FROM checkouts WHERE item = ? AND user = ?").bind(1, fresh.id).bind(2, d->user).run();
         const int number = d->versionOf(fresh);

@@ -87,8 +87,15 @@ Bytes readFile(const std::string& path)
 void setReadOnly(const std::string& path, bool readOnly)
 {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
+    if (::lstat(path.c_str(), &info) != 0)
         return;
+    if (S_ISLNK(info.st_mode)) {
+        // Never through a link: it is replaced by the file it leads to.
+        if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            writeFileAtomic(path, readFile(path), readOnly, static_cast<std::int64_t>(info.st_mtime),
+                            (info.st_mode & S_IXUSR) != 0);
+        return;
+    }
     const mode_t mode = readOnly ? (info.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (info.st_mode | S_IWUSR);
     ::chmod(path.c_str(), mode & 07777);
 }

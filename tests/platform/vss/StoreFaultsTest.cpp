@@ -371,6 +371,9 @@ TEST(VssFileModes, ExecuteBitIsKeptAtAddAndCheckInAndRestored)
     const std::string other = qvntest::makeDir("modes-other").string() + "/run.sh";
     db->get(file, other, 0);
     EXPECT_EQ(modeOf(other), 0555);
+    fs::permissions(other, fs::perms(0644)); // the same text, writeable, without the bit
+    db->get(file, other, 0);
+    EXPECT_EQ(modeOf(other), 0555);
     db->checkout(file, "", script, VSSFLAG_REPREPLACE);
     EXPECT_EQ(modeOf(script), 0755);
 
@@ -503,4 +506,77 @@ TEST(VssReadOnlyStore, AStoreOnAReadOnlyMountCanBeRead)
     if (failed == NoMount)
         GTEST_SKIP() << "no read-only mount can be made here";
     EXPECT_EQ(failed, 0) << "failed steps (bits): log on 1, list 2, Get 4, read-only errors 8, state 16";
+}
+
+// One rule for links: the working folder itself may be one; below it no link
+// is followed for writing. A file link is replaced by the file, a folder link
+// stops what lies below it, and what a link leads to never changes.
+TEST(VssLinks, NothingIsWrittenThroughALinkBelowTheWorkingFolder)
+{
+    const std::string ini = newDatabase("links");
+    auto db = logOn(ini, "Alice", "secret");
+    const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+    db->addFileContent(project, "a.txt", vss::Bytes{'a', '\n'}, false, "");
+    db->addFileContent(db->newProject(project, "Sub", ""), "b.txt", vss::Bytes{'b', '\n'}, false, "");
+    db->addFileContent(db->newProject(project, "Sub2", ""), "c.txt", vss::Bytes{'c', '\n'}, false, "");
+    const fs::path real = qvntest::makeDir("links-real");
+    const fs::path outside = qvntest::makeDir("links-outside");
+    const fs::path work = qvntest::makeDir("links-top") / "work";
+    fs::create_directory_symlink(real, work);
+    db->setWorkingFolder(project, work.string());
+    fs::create_directories(outside / "sub");
+    fs::create_directory_symlink(outside / "sub", real / "Sub");
+    const auto modeOf = [](const fs::path& path) { return static_cast<int>(fs::status(path).permissions()); };
+
+    // A project Get goes through the working folder's own link, not through the one below it.
+    const std::string linkedSub = fs::canonical(real).string() + "/Sub";
+    EXPECT_EQ(errorOf([&] { db->get(project, work.string(), VSSFLAG_RECURSYES); }),
+              "The folder " + linkedSub + " is a symbolic link; nothing below it was written");
+    EXPECT_EQ(readText((real / "a.txt").string()), "a\n");
+    EXPECT_EQ(readText((real / "Sub2" / "c.txt").string()), "c\n");
+    EXPECT_TRUE(fs::is_empty(outside / "sub"));
+
+    // Per file, as SS.EXE names them below the working folder.
+    const vss::Item b = db->item("$/P/Sub/b.txt", false);
+    const std::string throughLink = (work / "Sub" / "b.txt").string();
+    const std::string named = "The folder " + (work / "Sub").string() + " is a symbolic link; nothing below it was written";
+    EXPECT_EQ(errorOf([&] { db->get(b, throughLink, 0); }), named);
+    EXPECT_EQ(errorOf([&] { db->checkout(b, "", throughLink, 0); }), named);
+    EXPECT_EQ(db->checkoutState(b), VSSFILE_NOTCHECKEDOUT);
+    EXPECT_TRUE(fs::is_empty(outside / "sub"));
+
+    // A file link is replaced by the file; its target keeps its text and attribute.
+    const vss::Item a = db->item("$/P/a.txt", false);
+    const fs::path local = work / "a.txt";
+    const fs::path target = outside / "target.txt";
+    writeText(target.string(), "a\n");
+    fs::remove(local);
+    fs::create_symlink(target, local);
+    db->get(a, local.string(), 0);
+    EXPECT_FALSE(fs::is_symlink(local));
+    EXPECT_EQ(modeOf(local), 0444);
+    EXPECT_EQ(modeOf(target), 0644);
+
+    // Check In reads through a file link and leaves what it leads to as it was.
+    db->checkout(a, "", local.string(), VSSFLAG_GETNO);
+    const fs::path edited = outside / "edited.txt";
+    writeText(edited.string(), "edited\n");
+    fs::remove(local);
+    fs::create_symlink(edited, local);
+    EXPECT_EQ(db->checkin(a, "", local.string(), 0), vss::CheckinResult::CheckedIn);
+    EXPECT_EQ(db->content(a), (vss::Bytes{'e', 'd', 'i', 't', 'e', 'd', '\n'}));
+    EXPECT_FALSE(fs::is_symlink(local));
+    EXPECT_EQ(readText(local.string()), "edited\n");
+    EXPECT_EQ(modeOf(local), 0444);
+    EXPECT_EQ(readText(edited.string()), "edited\n");
+    EXPECT_EQ(modeOf(edited), 0644);
+
+    // So does Add.
+    const fs::path added = work / "new.txt";
+    const fs::path addedTarget = outside / "new.txt";
+    writeText(addedTarget.string(), "new\n");
+    fs::create_symlink(addedTarget, added);
+    db->addFile(project, added.string(), "", 0);
+    EXPECT_FALSE(fs::is_symlink(added));
+    EXPECT_EQ(modeOf(addedTarget), 0644);
 }
