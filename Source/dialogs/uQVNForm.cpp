@@ -3,6 +3,8 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
+#include "Component.h"
+#include "Forms.h"
 #include "Menus.h"
 
 #include <QContextMenuEvent>
@@ -99,8 +101,10 @@ void TQVNForm::AfterConstruction()
 {
     // Per-form values live under the form's class name, known only now.
     RegWindow().SetFormName(TRegWindow::FormClassName(this));
-    if (!IsSizeable())
+    if (!IsSizeable()) {
+        vcl::takeDesignedSize(this);
         setFixedSize(size());
+    }
     LoadPlacement();
     FConstructed = true;
 }
@@ -203,8 +207,9 @@ void TQVNForm::WMHelp(const THelpInfo& Info)
 
 void TQVNForm::FormContextPopup(const QPoint& MousePos, bool& Handled)
 {
-    // childAt gives the innermost control, disabled ones included.
-    QWidget* control = childAt(MousePos);
+    // The innermost control, disabled ones included; a click on a list's
+    // viewport or a spin box's edit field is a click on that control.
+    QWidget* control = vcl::controlAt(this, MousePos);
     if (!control || HelpContext(control) == 0)
         return;
     FPopupComponent = control;

@@ -126,7 +126,8 @@ int main(int argc, char** argv)
             host::loadAddin(*ide, addin);
     };
     if (parser.isSet(scriptOption)) {
-        // The script answers the prompts of start-up too.
+        // Start-up runs with the script's prompts in place: a prompt it shows
+        // fails the script instead of waiting for a person.
         code = host::runScript(*ide, parser.value(scriptOption), start);
     } else {
         start();

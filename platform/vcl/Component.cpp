@@ -1,5 +1,8 @@
 #include "Component.h"
 
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QHash>
 #include <QMetaObject>
 #include <QWidget>
@@ -70,6 +73,19 @@ QWidget* findControl(const QWidget* window, int id)
         if (controlId(child) == id)
             return child;
     return nullptr;
+}
+
+QWidget* controlAt(const QWidget* parent, const QPoint& pos)
+{
+    QWidget* control = parent ? parent->childAt(pos) : nullptr;
+    while (control && control != parent) {
+        QWidget* owner = control->parentWidget();
+        if (!qobject_cast<QAbstractScrollArea*>(owner) && !qobject_cast<QAbstractSpinBox*>(owner) &&
+            !qobject_cast<QComboBox*>(owner))
+            break;
+        control = owner;
+    }
+    return control;
 }
 
 void registerClass(const QString& name, ComponentFactory factory) { classRegistry().insert(registryKey(name), std::move(factory)); }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 
+class QPoint;
 class QWidget;
 
 namespace vcl {
@@ -31,6 +32,11 @@ void setControlId(QObject* control, int id);
 int controlId(const QObject* control); // 0 when none
 // The first control below the window with that id, or null.
 QWidget* findControl(const QWidget* window, int id);
+// The innermost control at a point of parent (its coordinates), disabled
+// ones included; null when there is none. The parts Qt builds a control
+// from (the viewport, scroll bars and header of a list, tree or memo, the
+// edit field of a spin box or combo box) are that control.
+QWidget* controlAt(const QWidget* parent, const QPoint& pos);
 
 // The class registry: creation of "a new component of the same class".
 using ComponentFactory = std::function<QObject*(QObject* owner)>;

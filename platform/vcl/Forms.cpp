@@ -35,4 +35,11 @@ int textWidth(const QFont& font, const QString& text) { return QFontMetrics(font
 
 int textHeight(const QFont& font, const QString& text) { return QFontMetrics(font).boundingRect(text).height(); }
 
+void takeDesignedSize(QWidget* form)
+{
+    // Until a window is resized it stands at Qt's default size, not a designed one.
+    if (!form->testAttribute(Qt::WA_Resized))
+        form->adjustSize();
+}
+
 } // namespace vcl

@@ -42,6 +42,11 @@ private:
     QTimer m_timer;
 };
 
+// A form whose form file gives no size takes the size its layout asks for
+// (as showing it would); a form given a size keeps it. For forms whose size
+// is fixed before they are first shown.
+void takeDesignedSize(QWidget* form);
+
 // Canvas measurements in a font, in pixels.
 int textWidth(const QFont& font, const QString& text);
 int textHeight(const QFont& font, const QString& text);

@@ -1,5 +1,6 @@
 #include "DialogsFixture.h"
 
+#include "uFrmLogin.h"
 #include "uQVNForm.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
@@ -11,7 +12,13 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,6 +116,38 @@ TEST_F(StorePlacement, LoadRules)
         EXPECT_EQ(form->size(), row.size) << row.what;
         EXPECT_EQ(form->pos(), row.position.value_or(centred(form->frameGeometry().size()))) << row.what;
         EXPECT_EQ(form->windowState(), Qt::WindowNoState) << row.what;
+    }
+}
+
+namespace {
+
+// A fixed dialog whose form file gives no size: only its layout knows it.
+class LaidOutDialog : public TQVNForm {
+public:
+    LaidOutDialog()
+    {
+        SetBorderStyle(bsDialog);
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(new QLabel(QStringLiteral("Enter your user name and password.")));
+        layout->addWidget(new QLineEdit);
+        layout->addWidget(new QPushButton(QStringLiteral("OK")));
+    }
+};
+
+} // namespace
+
+TEST_F(StorePlacement, FixedDialogWithoutADesignedSizeTakesItsLayoutsSize)
+{
+    std::unique_ptr<TQVNForm> forms[] = {std::unique_ptr<TQVNForm>(TQVNForm::Create<LaidOutDialog>()),
+                                         std::unique_ptr<TQVNForm>(TQVNForm::Create<TFrmLogin>())};
+    for (const auto& form : forms) {
+        const char* kind = form->metaObject()->className();
+        const QSize needed = form->sizeHint();
+        EXPECT_NE(form->size(), QSize(640, 480)) << kind << ": Qt's default size for a window";
+        EXPECT_EQ(form->size(), needed) << kind;
+        form->show();
+        EXPECT_EQ(form->size(), needed) << kind << ": shown, it stays fixed";
+        EXPECT_EQ(form->minimumSize(), form->maximumSize()) << kind;
     }
 }
 
@@ -328,6 +367,55 @@ TEST_F(DialogsTest, WhatsThisForControlsWithAHelpContext)
     EXPECT_TRUE(form->pmWhatsThis->isVisible());
     form->WhatsThis1->Click();
     EXPECT_EQ(form->requests.back().dwContextId, 9);
+}
+
+namespace {
+
+// Controls Qt builds from parts: the click lands on a viewport or an edit field.
+class CompositeControlsForm : public ProbeForm {
+public:
+    CompositeControlsForm()
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto* tree = new QTreeWidget;
+        new QTreeWidgetItem(tree, {QStringLiteral("Unit1.pas")});
+        auto* list = new QListWidget;
+        list->addItem(QStringLiteral("Unit1.pas"));
+        auto* combo = new QComboBox;
+        combo->setEditable(true);
+        controls = {tree, list, new QPlainTextEdit(QStringLiteral("memo")), new QSpinBox, combo};
+        int context = 30;
+        for (QWidget* control : controls) {
+            layout->addWidget(control);
+            SetHelpContext(control, ++context);
+        }
+    }
+    void WMHelp(const THelpInfo& Info) override { requests.push_back(Info); }
+
+    QList<QWidget*> controls;
+    std::vector<THelpInfo> requests;
+};
+
+} // namespace
+
+TEST_F(DialogsTest, WhatsThisOverListsTreesMemosSpinBoxesAndEditableComboBoxes)
+{
+    std::unique_ptr<CompositeControlsForm> form(TQVNForm::Create<CompositeControlsForm>());
+    form->resize(320, 640);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (QWidget* control : form->controls) {
+        const char* kind = control->metaObject()->className();
+        // The user right-clicks the middle of the control, then chooses the entry.
+        QTest::mouseClick(form->windowHandle(), Qt::RightButton, {}, control->mapTo(form.get(), control->rect().center()));
+        ASSERT_TRUE(form->pmWhatsThis->isVisible()) << kind;
+        const std::size_t before = form->requests.size();
+        QTest::mouseClick(form->pmWhatsThis, Qt::LeftButton, {}, form->pmWhatsThis->actionGeometry(form->WhatsThis1).center());
+        EXPECT_FALSE(form->pmWhatsThis->isVisible()) << kind;
+        ASSERT_EQ(form->requests.size(), before + 1) << kind;
+        EXPECT_EQ(form->requests.back().hItemHandle, control) << kind;
+        EXPECT_EQ(form->requests.back().dwContextId, TQVNForm::HelpContext(control)) << kind;
+    }
 }
 
 TEST_F(DialogsTest, HelpButtonThenAClickOnAControl)
