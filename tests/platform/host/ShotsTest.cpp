@@ -24,7 +24,8 @@ TEST(Shots, TheIdeWithQuorvaneLoadedAndEveryDialogAtItsOwnSize)
     ASSERT_EQ(shots.exitCode(), 0) << output.toStdString();
 
     const auto sizeOf = [&](const QString& name) { return QImageReader(QDir(out).filePath(name)).size(); };
-    for (const char* name : {"main-window.png", "editor-window.png", "project-manager.png", "form-view.png", "screen.png"})
+    for (const char* name : {"main-window.png", "editor-window.png", "project-manager.png", "form-view.png", "screen.png",
+                             "editor-options.png"})
         EXPECT_TRUE(sizeOf(QString::fromLatin1(name)).isValid()) << name;
     for (const char* name : {"TFrmLogin", "TFrmSelectDB", "TFrmExecuteProgress", "TFrmExecuteLog", "TFrmWait", "TFrmTip"}) {
         const QSize size = sizeOf(QStringLiteral("dialogs/%1.png").arg(QLatin1String(name)));
