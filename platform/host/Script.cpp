@@ -503,10 +503,10 @@ QList<QKeyCombination> parseKeys(const QString& keys, QStringList& texts)
 }
 
 // A key press as the keyboard makes it: through the window system's path,
-// so the shortcut map, the application's filters, the key bindings and the
-// focused control see it in that order. The first key goes to the control's
-// window, made active with the control focused; each later one goes to the
-// window that has the focus then, as after a key that opened a window.
+// so the shortcut map (actions, key bindings) sees it first, then the
+// application's filters and the focused control. The first key goes to the
+// control's window, made active with the control focused; each later one
+// goes to the window that has the focus then, as after a key that opened one.
 void typeInto(QWidget* control, const QString& keys)
 {
     QPointer<QWidget> window = control->window();
