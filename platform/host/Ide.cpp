@@ -190,7 +190,7 @@ std::shared_ptr<Ide> Ide::create(const Profile& profile)
     ide->m_toDo = new ToDoWindow(*ide);
     vcl::Application::instance().SetMainForm(ide->m_main);
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, ide.get(), [raw = ide.get()](QWindow* window) {
-        if (!window)
+        if (!window || raw->m_shutDown) // the windows go during shut-down
             return;
         if (raw->m_edit && window == raw->m_edit->windowHandle())
             raw->m_frontView = raw->m_edit;
