@@ -22,8 +22,10 @@ class TQVNItemsManagerImpl;
 // manager; each is filled by the subsystem that offers it. An unset hook does
 // nothing (SaveInIDE then reports the file as not saved).
 struct TQVNItemHooks {
-    std::function<bool(const QString& FileName)> SaveInIDE;
-    std::function<void(const QString& FileName)> ReloadInIDE;
+    using SaveHook = std::function<bool(const QString& FileName)>;
+    using ReloadHook = std::function<void(const QString& FileName)>;
+    SaveHook SaveInIDE;
+    ReloadHook ReloadInIDE;
     std::function<void(const std::shared_ptr<IQVNItem>& Item)> ViewSourceSafeCopy;
     std::function<void(const std::shared_ptr<IQVNItem>& Item)> ViewLocalFile;
     std::function<void(const std::shared_ptr<IQVNItem>& Item)> ShowDifferences;

@@ -3,6 +3,7 @@
 #include "Application.h"
 #include "QVNItemsManagerImpl.h"
 #include "QVNNotifiers.h"
+#include "QVNProjectManagerImpl.h"
 #include "System.h"
 #include "uDmGlobalComps.h"
 #include "uQVNExpert.h"
@@ -32,6 +33,7 @@ void RecordInstallation()
 void ReportLeaks()
 {
     GuardIDECallback(nullptr, [] { ReportLeak(TQVNNotifier::LiveInstances(), QStringLiteral("QVNNotifiers")); });
+    GuardIDECallback(nullptr, [] { ReportLeak(TQVNProjectImpl::LiveCount(), QStringLiteral("TQVNProjectImpl")); });
     GuardIDECallback(nullptr, [] { ReportLeak(TQVNItemImpl::LiveCount(), QStringLiteral("TQVNItemImpl")); });
 }
 

@@ -1,11 +1,13 @@
 #include "QVNManager.h"
 
+#include "IDEHelpers.h"
 #include "ModalRunner.h"
 #include "Prompts.h"
 #include "QVNCommentManager.h"
 #include "QVNDelayedDispatcherImpl.h"
 #include "QVNEntry.h"
 #include "QVNGlobals.h"
+#include "QVNItemsManagerImpl.h"
 #include "QVNMenuManager.h"
 #include "QVNModuleManagerImpl.h"
 #include "QVNNotifiers.h"
@@ -41,6 +43,14 @@ void MarkPresence()
         held.emplace(name, std::make_unique<win::NamedMutex>(name));
 }
 
+// Items save and reload their files through the IDE while the add-in runs.
+void ConnectItemsToIDE(bool Connect)
+{
+    auto& hooks = QVNItemHooks();
+    hooks.SaveInIDE = Connect ? TQVNItemHooks::SaveHook(&TIDEHelper::SaveFile) : nullptr;
+    hooks.ReloadInIDE = Connect ? TQVNItemHooks::ReloadHook(&TIDEHelper::ReloadFile) : nullptr;
+}
+
 template <class T>
 void Free(T*& global)
 {
@@ -70,6 +80,7 @@ void TQVNManager::Build()
     }
     DBManager = QVNFactory->CreateDBManager().release();
     ItemsManager = QVNFactory->CreateItemsManager().release();
+    ConnectItemsToIDE(true);
     QVNFactory->CreateProjectManager(ProjectManager);
     QVNFactory->CreateModuleManager(ModuleManager);
     DelayedDispatcher = new TQVNDelayedDispatcher;
@@ -127,6 +138,7 @@ void TQVNManager::TearDown() noexcept
     step([] { ModuleManager.reset(); });
     step([] { ProjectManager.reset(); });
     step([] { Free(ItemsManager); });
+    step([] { ConnectItemsToIDE(false); });
     step([] { Free(DBManager); });
 }
 

@@ -4,11 +4,17 @@
 #include "uQVNFactory.h"
 #include "uQVNFormFactory.h"
 #include "uQVNRegistry.h"
+#include "uQVNViewCommands.h"
 #include "uQVNWebCommands.h"
 
 TQVNExecuteFactory::~TQVNExecuteFactory() = default;
 
 TQVNCommandsFactory::~TQVNCommandsFactory() = default;
+
+std::unique_ptr<TQVNViewCommands> TQVNCommandsFactory::CreateViewCommands()
+{
+    return std::make_unique<TQVNViewCommands>();
+}
 
 std::unique_ptr<TQVNWebCommands> TQVNCommandsFactory::CreateWebCommands() { return std::make_unique<TQVNWebCommands>(); }
 

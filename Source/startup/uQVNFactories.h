@@ -5,9 +5,11 @@
 // with virtual creation functions, so a test can put a derived one in place.
 #include <memory>
 
+class TQVNViewCommands;
 class TQVNWebCommands;
 
-// Execution objects of the source-control operations.
+// Execution objects of the source-control operations: one creation function
+// per executor class.
 class TQVNExecuteFactory {
 public:
     virtual ~TQVNExecuteFactory();
@@ -17,10 +19,11 @@ public:
 class TQVNCommandsFactory {
 public:
     virtual ~TQVNCommandsFactory();
+    virtual std::unique_ptr<TQVNViewCommands> CreateViewCommands();
     virtual std::unique_ptr<TQVNWebCommands> CreateWebCommands();
 };
 
-// File list builders.
+// File list builders: one creation function per builder class.
 class TQVNFileListBuilderFactory {
 public:
     virtual ~TQVNFileListBuilderFactory();

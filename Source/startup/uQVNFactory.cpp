@@ -71,6 +71,17 @@ std::unique_ptr<TQVNLogin> TQVNFactory::CreateLogin() { return std::make_unique<
 
 std::unique_ptr<TQVNItemList> TQVNFactory::CreateItemList() { return std::make_unique<TQVNItemList>(); }
 
+void TQVNFactory::CreateProject(const std::shared_ptr<IVSSItem>& VSSProject, const std::shared_ptr<IVSSDatabase>& Database,
+                                std::shared_ptr<IQVNProject>& Project)
+{
+    Project = std::make_shared<TQVNProjectImpl>(VSSProject, Database);
+}
+
+void TQVNFactory::CreateProject(const QString& FileName, std::shared_ptr<IQVNProject>& Project)
+{
+    Project = std::make_shared<TQVNProjectImpl>(FileName);
+}
+
 void TQVNFactory::CreateItem(const std::shared_ptr<IVSSItem>& VSSItem, const std::shared_ptr<IQVNDatabase>& Database,
                              std::shared_ptr<IQVNItem>& Item)
 {

@@ -14,6 +14,7 @@ class IQVNMenuManager;
 class IQVNModuleManager;
 class IQVNProject;
 class IQVNProjectManager;
+class IVSSDatabase;
 class IVSSItem;
 class TIDEHook;
 class TQVNAssoc;
@@ -48,6 +49,11 @@ public:
 
     virtual std::unique_ptr<TQVNLogin> CreateLogin();
     virtual std::unique_ptr<TQVNItemList> CreateItemList();
+    // A binding of a SourceSafe project alone (no IDE project file).
+    virtual void CreateProject(const std::shared_ptr<IVSSItem>& VSSProject, const std::shared_ptr<IVSSDatabase>& Database,
+                               std::shared_ptr<IQVNProject>& Project);
+    // A binding of an IDE project file, bound when its file or folder maps.
+    virtual void CreateProject(const QString& FileName, std::shared_ptr<IQVNProject>& Project);
     // A new item over an automation item of that database (its deleted flag
     // read from the automation item), registered nowhere.
     virtual void CreateItem(const std::shared_ptr<IVSSItem>& VSSItem, const std::shared_ptr<IQVNDatabase>& Database,

@@ -899,9 +899,10 @@ bool Ide::ReloadFile(const QString& FileName)
 
 bool Ide::SaveFile(const QString& FileName)
 {
+    // A file no module holds has no unsaved text: it is as saved as it gets.
     auto module = moduleOfFile(FileName);
     if (!module)
-        return false;
+        return true;
     try {
         return saveModule(module.get());
     } catch (const IdeError& e) {

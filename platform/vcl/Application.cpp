@@ -168,6 +168,8 @@ bool Application::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
+void Application::ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
 QWidgetList Application::Forms()
 {
     QWidgetList forms;

@@ -75,6 +75,9 @@ public:
     // The screen: the open forms (top-level windows, dialogs included, not
     // menus or hints), the active form and the focused control.
     static QWidgetList Forms();
+    // Handles the window messages waiting now (input, paints, posted events),
+    // so a long loop on the main thread stays responsive; returns when none is left.
+    static void ProcessMessages();
     static QWidget* ActiveForm();
     static QWidget* FocusedControl();
 

@@ -5,15 +5,18 @@
 
 #include "QVNEntry.h"
 #include "QVNGlobals.h"
+#include "QVNItemsManagerImpl.h"
 #include "QVNNotifiers.h"
 #include "QVNTypes.h"
 #include "uDmGlobalComps.h"
 #include "uQVNConsts.h"
 #include "uQVNExpert.h"
+#include "uQVNFactory.h"
 #include "uQVNUtils.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QMenuBar>
 #include <QPointer>
 #include <QStandardPaths>
@@ -188,13 +191,54 @@ TEST_F(Entry, ItemsLeftAliveAtTerminateAreReported)
     ItemsManager->GetItem(QStringLiteral("$/Proj/a.pas"), QStringLiteral("/srv/vss/SrcSafe.ini"), first, false);
     ItemsManager->GetItem(QStringLiteral("$/Proj/b.pas"), QStringLiteral("/srv/vss/SrcSafe.ini"), second, false);
     auto leftOver = std::make_unique<TQVNNotifier>();
-    // Each count is reported, the second after the first.
+    // A binding holds its project file's item: three items are left.
+    std::shared_ptr<IQVNProject> binding;
+    QVNFactory->CreateProject(QStringLiteral("/srv/proj/Project1.dpr"), binding);
+    // Each count is reported, one after the other.
     m_prompts->expectMessageBox(QStringLiteral("^1 instances of QVNNotifiers were not freed"), vcl::IDOK);
-    m_prompts->expectMessageBox(QStringLiteral("^2 instances of TQVNItemImpl were not freed \\(QVNEntry\\.cpp, line \\d+\\)"),
+    m_prompts->expectMessageBox(QStringLiteral("^1 instances of TQVNProjectImpl were not freed"), vcl::IDOK);
+    m_prompts->expectMessageBox(QStringLiteral("^3 instances of TQVNItemImpl were not freed \\(QVNEntry\\.cpp, line \\d+\\)"),
                                 vcl::IDOK);
     m_terminate();
     first.reset();
     second.reset();
     leftOver.reset();
+    binding.reset();
     QVNTerminate();
+}
+
+// Items save and reload their files through the IDE while the add-in runs;
+// a file the IDE does not hold has nothing unsaved.
+TEST_F(Entry, ItemsSaveAndReloadTheirFilesInTheIDEWhileTheAddInRuns)
+{
+    const auto folder = qvntest::makeDir("hooks");
+    const QString unit = QString::fromStdString((folder / "Unit1.pas").string());
+    const QString closed = QString::fromStdString((folder / "Unit2.pas").string());
+    qvntest::writeFile(folder / "Unit1.pas", "unit Unit1;\r\n");
+    qvntest::writeFile(folder / "Unit2.pas", "unit Unit2;\r\n");
+    const auto readFile = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(enter());
+    m_ide->openFile(unit);
+    const auto buffer = m_ide->topBuffer();
+    buffer->setText(QStringLiteral("unit Unit1; { typed }\r\n"));
+    {
+        std::shared_ptr<IQVNItem> item, other;
+        ItemsManager->GetFileItem(unit, item);
+        ItemsManager->GetFileItem(closed, other);
+        EXPECT_TRUE(item->SaveInIDE());
+        EXPECT_EQ(readFile(unit), QStringLiteral("unit Unit1; { typed }\r\n"));
+        EXPECT_TRUE(other->SaveInIDE()) << "not open in the IDE: nothing to save";
+
+        qvntest::writeFile(folder / "Unit1.pas", "unit Unit1; { fetched }\r\n");
+        item->ReloadInIDE();
+        EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit1; { fetched }\n"));
+    }
+    m_terminate();
+
+    // The hooks went with the add-in.
+    TQVNItemImpl gone(QString(), QString(), false, unit);
+    EXPECT_FALSE(gone.SaveInIDE());
 }

@@ -439,3 +439,23 @@ TEST_F(Controls, PanelDockedUnderTheOpenDialogKeepsItsRoom)
     EXPECT_EQ(panelRect, QRect(0, 400, 600, 36));
     EXPECT_LE(controlsBottom, 400) << controlsBottom; // the dialog's controls stay above the panel
 }
+
+// A long loop on the main thread sees the user's click only when it lets the
+// waiting messages through, and goes on right after.
+TEST_F(Controls, ProcessMessagesHandlesWhatWaitsAndReturns)
+{
+    QPushButton button(QStringLiteral("Cancel"));
+    button.show();
+    int clicks = 0;
+    QObject::connect(&button, &QPushButton::clicked, [&] { ++clicks; });
+    const QPointF centre(button.rect().center());
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+        QCoreApplication::postEvent(&button, new QMouseEvent(type, centre, button.mapToGlobal(centre), Qt::LeftButton,
+                                                             type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                                             Qt::NoModifier));
+    EXPECT_EQ(clicks, 0) << "nothing is handled behind the loop's back";
+    vcl::Application::ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+    vcl::Application::ProcessMessages();
+    EXPECT_EQ(clicks, 1);
+}

@@ -1,0 +1,5 @@
+#include "QVNDiffMergeDialog.h"
+
+TQVNDiffMergeDialog::~TQVNDiffMergeDialog() = default;
+
+bool TQVNDiffMergeDialog::IsAvailable() { return false; }
