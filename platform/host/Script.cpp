@@ -326,6 +326,7 @@ private:
     void run()
     {
         if (auto* item = qobject_cast<vcl::MenuItem*>(m_target.data())) {
+            openMenusAbove(item);
             if (QMenu* sub = item->SubMenu()) {
                 emit sub->aboutToShow();
                 return;
@@ -347,6 +348,18 @@ private:
             return;
         }
         press(-1, -1);
+    }
+    // A user opens each menu above an item, from the top, before choosing
+    // it: their opening handlers decide what the item offers.
+    static void openMenusAbove(QAction* item)
+    {
+        for (QObject* holder : item->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(holder)) {
+                if (QAction* above = menu->menuAction(); above && above != item)
+                    openMenusAbove(above);
+                emit menu->aboutToShow();
+                return;
+            }
     }
     void press(int x, int y)
     {

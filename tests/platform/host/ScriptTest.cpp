@@ -161,6 +161,17 @@ TEST_F(Script, AddinGivenOnTheCommandLineIsLoadedAndTerminated)
     EXPECT_TRUE(log.endsWith(QStringLiteral("terminate\nwizard destroyed\n"))) << log.toStdString();
 }
 
+TEST_F(Script, ChoosingAMenuItemOpensTheMenusAboveItFirst)
+{
+    qputenv("QVN_TEST_ADDIN_LOG", path("addin.log").toLocal8Bit());
+    const IdeRun r = run(R"(ide.find("TestAddinRunItem").trigger();)",
+                         {QStringLiteral("--addin"), QStringLiteral(QVN_TEST_ADDIN)});
+    qunsetenv("QVN_TEST_ADDIN_LOG");
+    ASSERT_EQ(r.exitCode, 0) << r.output.toStdString();
+    const QString log = read("addin.log");
+    EXPECT_TRUE(log.contains(QStringLiteral("\nmenu opened\nmenu item run\n"))) << log.toStdString();
+}
+
 TEST_F(Script, ProfilesGiveTheHostsIdentity)
 {
     struct Case {

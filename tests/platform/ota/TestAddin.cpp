@@ -124,6 +124,7 @@ extern "C" __attribute__((visibility("default"))) bool QVNENTRY(const std::share
     auto* menu = new vcl::MenuItem(bar);
     menu->setObjectName(QStringLiteral("TestAddinMenu"));
     menu->SetCaption(QStringLiteral("T&est"));
+    menu->OnClick = [](QObject*) { log(QStringLiteral("menu opened")); };
     auto* run = new vcl::MenuItem(bar);
     run->setObjectName(QStringLiteral("TestAddinRunItem"));
     run->SetCaption(QStringLiteral("&Run Test"));
