@@ -85,6 +85,14 @@ std::optional<ss::CommandLine> parsed(const std::vector<std::string>& args)
     }
 }
 
+// "Invalid option: ARG", "Invalid version: ARG", or "File not found: FILE" for -C@FILE.
+bool namesAnArgument(std::string_view message, const std::vector<std::string>& args)
+{
+    return std::any_of(args.begin(), args.end(), [message](const std::string& arg) {
+        return message.ends_with(": " + arg) || (arg.size() > 3 && message.ends_with(": " + arg.substr(3)));
+    });
+}
+
 const std::vector<std::string> kCommands = {"Add", "Checkin", "Checkout", "CP", "Create", "Delete", "Diff",
                                             "Dir", "Get", "History", "Label", "Undocheckout"};
 
@@ -137,10 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         line = ss::parseCommandLine(args);
     } catch (const ss::UsageError& e) {
-        const std::string_view message = e.what();
-        fuzz::check(std::any_of(args.begin(), args.end(),
-                                [&](const std::string& arg) { return message.ends_with(": " + arg) || message.ends_with(": " + arg.substr(std::min<size_t>(3, arg.size()))); }),
-                    "a usage error names the argument");
+        fuzz::check(namesAnArgument(e.what(), args), "a usage error names the argument");
         return 0;
     }
     checkMatches(line.command);

@@ -2,14 +2,15 @@
 // the definitions a plain reading of the lines gives (the first definition of
 // a key wins, included lines in place of their #INCLUDE line), or an error
 // where that reading finds a missing file, a relative path, a file that is not
-// a regular file, an include loop or too many includes; setting a value rewrites that one line of
-// the file and the value then reads back.
+// a regular file, an include loop or too many includes; setting a value
+// rewrites at most one line of the file and the value then reads back.
 #include "EngineUtil.h"
 #include "FuzzInput.h"
 #include "vssengine.h"
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -168,7 +169,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             line.pop_back();
         const std::optional<std::string> key = vss::startsWithNoCase(line, "#include") ? std::nullopt : definedName(line);
         // A key must read as itself when written at the start of a line.
-        if (!key || firstDefinition(included, *key) || definedName(*key + " = x") != key)
+        if (!key || firstDefinition(included, *key) || vss::startsWithNoCase(*key, "#include")
+            || definedName(*key + " = x") != key)
             continue;
         vss::IniFile::setValue(partPath(0), *key, "set by the fuzzer");
         const std::optional<Definitions> after = checkRead(names);
