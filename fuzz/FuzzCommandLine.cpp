@@ -3,7 +3,7 @@
 // same command line; option letters ignore case; options may stand anywhere
 // between the items; a command is the name it spells, else every name it
 // abbreviates.
-#include "CommandLine.h"
+#include "ss/CommandLine.h"
 #include "FuzzInput.h"
 
 #include <algorithm>

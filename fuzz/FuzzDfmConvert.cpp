@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the binary-to-text form converter: it must either
 // give text or its error, never crash, hang or run out of memory.
-#include "FormStreams.h"
+#include "vcl/FormStreams.h"
 
 #include <QByteArrayView>
 

@@ -2,7 +2,7 @@
 // left file's lines gives exactly the right file's lines (ignoring white space
 // in the lines it calls equal under -IW), every line it quotes is the
 // line of that file at that number, and equal texts give no entries.
-#include "DiffReport.h"
+#include "ss/DiffReport.h"
 #include "FuzzInput.h"
 
 #include <algorithm>

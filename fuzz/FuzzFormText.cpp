@@ -1,7 +1,7 @@
 // Feeds arbitrary text to the text-to-binary form parser: it must either give
 // a stream or a parser error naming a line, never crash or hang.
-#include "AnsiText.h"
-#include "FormStreams.h"
+#include "vcl/AnsiText.h"
+#include "vcl/FormStreams.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 // rewrites at most one line of the file and the value then reads back.
 #include "EngineUtil.h"
 #include "FuzzInput.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <sys/stat.h>
 

@@ -2,7 +2,7 @@
 // undoes any expansion, a second expansion replaces the first one whole, and
 // no expansion adds or removes a line or touches text without keywords.
 #include "FuzzInput.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // block; no line comes from elsewhere; a side that changed nothing yields the
 // other side as it is.
 #include "FuzzInput.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <map>
 

@@ -3,7 +3,7 @@
 // store, exported and imported into an empty store, leaves the same store
 // (the export reads back to what it was written from).
 #include "FuzzInput.h"
-#include "RegFile.h"
+#include "win/RegFile.h"
 
 #include <cstdlib>
 #include <filesystem>

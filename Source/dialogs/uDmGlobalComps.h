@@ -2,7 +2,7 @@
 // The components every window shares: the one image list that lists, trees,
 // tool bars and to-do entries draw from. Created on first use and kept until
 // the add-in shuts down.
-#include "ImageList.h"
+#include "vcl/ImageList.h"
 
 #include <QObject>
 #include <cstdint>

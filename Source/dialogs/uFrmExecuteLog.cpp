@@ -2,7 +2,7 @@
 
 #include "ui_uFrmExecuteLog.h"
 
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 
 #include <QKeyEvent>
 

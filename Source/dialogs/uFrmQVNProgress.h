@@ -5,7 +5,7 @@
 // again meanwhile.
 #include "uQVNForm.h"
 
-#include "Event.h"
+#include "vcl/Event.h"
 
 #include <QPointer>
 #include <forward_list>

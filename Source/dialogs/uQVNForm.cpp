@@ -3,9 +3,9 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include "Component.h"
-#include "Forms.h"
-#include "Menus.h"
+#include "vcl/Component.h"
+#include "vcl/Forms.h"
+#include "vcl/Menus.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 // placement is loaded once construction is complete (so the overrides of
 // descendants run), and saved when the form is deleted, before any part of
 // it is destroyed, only when construction completed.
-#include "Application.h"
+#include "vcl/Application.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "uQVNConvert.h"
 
-#include "FormStreams.h"
+#include "vcl/FormStreams.h"
 #include "uQVNUtils.h"
 
 #include <QFile>

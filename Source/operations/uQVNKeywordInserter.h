@@ -1,7 +1,7 @@
 #pragma once
 // Writes a SourceSafe keyword (such as "$Archive: $") into the editor buffer
 // of a file, replacing the selection.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <QLatin1String>
 #include <QString>

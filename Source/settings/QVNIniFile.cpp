@@ -1,6 +1,6 @@
 #include "QVNIniFile.h"
 
-#include "Files.h"
+#include "win/Files.h"
 #include "uQVNUtils.h"
 
 #include <QDir>

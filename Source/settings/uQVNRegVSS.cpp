@@ -2,8 +2,8 @@
 // the files found through its srcsafe.ini files.
 #include "uQVNRegistry.h"
 
-#include "Files.h"
-#include "Prompts.h"
+#include "win/Files.h"
+#include "vcl/Prompts.h"
 #include "SourceSafeTypeLib_TLB.h"
 #include "uQVNConsts.h"
 #include "uQVNUtils.h"

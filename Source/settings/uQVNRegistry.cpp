@@ -1,8 +1,8 @@
 #include "uQVNRegistry.h"
 
-#include "Credentials.h"
-#include "System.h"
-#include "ToolsAPI.h"
+#include "win/Credentials.h"
+#include "win/System.h"
+#include "ota/ToolsAPI.h"
 #include "uQVNConsts.h"
 
 #include <QRandomGenerator>

@@ -4,7 +4,7 @@
 // add-in's ini files, and the factory that creates all of them. Settings are
 // read with their defaults every time; nothing is cached between objects.
 #include "QVNIniFile.h"
-#include "Registry.h"
+#include "win/Registry.h"
 
 #include <QDate>
 #include <QList>

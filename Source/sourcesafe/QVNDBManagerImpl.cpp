@@ -1,6 +1,6 @@
 #include "QVNDBManagerImpl.h"
 
-#include "ModalRunner.h"
+#include "vcl/ModalRunner.h"
 #include "QVNOfflineDB.h"
 #include "QVNVssUtils.h"
 #include "SourceSafeTypeLib_TLB.h"

@@ -1,6 +1,6 @@
 #include "SourceSafeTypeLib_TLB.h"
 
-#include "Registry.h"
+#include "win/Registry.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>

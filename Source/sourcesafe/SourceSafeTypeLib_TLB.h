@@ -2,7 +2,7 @@
 // The add-in's view of SourceSafe's automation library: the interfaces of
 // SSAPI.DLL and the creation of its database object through the class
 // registration, as a type-library import unit gives them.
-#include "ssauto.h"
+#include "vss/ssauto.h"
 
 #include <memory>
 #include <string>

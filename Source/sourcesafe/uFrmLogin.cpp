@@ -1,6 +1,6 @@
 #include "uFrmLogin.h"
 
-#include "Application.h"
+#include "vcl/Application.h"
 #include "SourceSafeTypeLib_TLB.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"

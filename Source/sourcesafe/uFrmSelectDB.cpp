@@ -1,6 +1,6 @@
 #include "uFrmSelectDB.h"
 
-#include "Application.h"
+#include "vcl/Application.h"
 #include "QVNTypes.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"

@@ -1,8 +1,8 @@
 #include "uQVNLogin.h"
 
-#include "Application.h"
-#include "ModalRunner.h"
-#include "Prompts.h"
+#include "vcl/Application.h"
+#include "vcl/ModalRunner.h"
+#include "vcl/Prompts.h"
 #include "QVNOfflineDB.h"
 #include "SourceSafeTypeLib_TLB.h"
 #include "uFrmLogin.h"

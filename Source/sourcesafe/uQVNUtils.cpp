@@ -1,8 +1,8 @@
 #include "uQVNUtils.h"
 
-#include "Files.h"
-#include "Process.h"
-#include "System.h"
+#include "win/Files.h"
+#include "win/Process.h"
+#include "win/System.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"
 

@@ -2,8 +2,8 @@
 // Utilities the whole add-in uses: the exception classes, local path and file
 // functions, running programs and opening documents, the product's message
 // boxes, the wait cursor guard and the leak report.
-#include "Exceptions.h"
-#include "Prompts.h"
+#include "vcl/Exceptions.h"
+#include "vcl/Prompts.h"
 
 #include <QCursor>
 #include <QMap>

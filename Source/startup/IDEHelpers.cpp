@@ -3,10 +3,10 @@
 #include "uQVNConsts.h"
 #include "uQVNUtils.h"
 
-#include "Application.h"
-#include "Component.h"
-#include "Files.h"
-#include "System.h"
+#include "vcl/Application.h"
+#include "vcl/Component.h"
+#include "win/Files.h"
+#include "win/System.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 // projects. TIDE hands out the IDE's service interfaces; TIDEHelper answers
 // the higher-level questions on top of them. Both are stateless: all
 // operations are static and neither class is instantiated.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <QString>
 #include <memory>

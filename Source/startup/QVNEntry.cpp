@@ -1,10 +1,10 @@
 #include "QVNEntry.h"
 
-#include "Application.h"
+#include "vcl/Application.h"
 #include "QVNItemsManagerImpl.h"
 #include "QVNNotifiers.h"
 #include "QVNProjectManagerImpl.h"
-#include "System.h"
+#include "win/System.h"
 #include "uDmGlobalComps.h"
 #include "uQVNExpert.h"
 #include "uQVNFactories.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The add-in's entry point, its terminate procedure and the exception guard
 // of every call the IDE makes into the add-in.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 class QObject;
 

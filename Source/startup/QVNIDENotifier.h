@@ -1,7 +1,7 @@
 #pragma once
 // Hears the IDE's file notifications while it is registered with IOTAServices.
 #include "QVNTypes.h"
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <memory>
 

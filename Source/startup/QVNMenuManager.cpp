@@ -1,7 +1,7 @@
 #include "QVNMenuManager.h"
 
-#include "Menus.h"
-#include "ToolsAPI.h"
+#include "vcl/Menus.h"
+#include "ota/ToolsAPI.h"
 #include "uQVNConsts.h"
 #include "uQVNUtils.h"
 

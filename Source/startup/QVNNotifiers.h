@@ -2,7 +2,7 @@
 // The add-in's notifiers on the IDE: the common base that counts its live
 // instances, the manager that detaches them all at shut-down, and the
 // notifier that hears files removed from the project.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 class TQVNNotifier : public TNotifierObject {
 public:

@@ -1,7 +1,7 @@
 #include "uQVNConsts.h"
 
 #include "SourceSafeTypeLib_TLB.h"
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 #include "uQVNUtils.h"
 
 #include <memory>

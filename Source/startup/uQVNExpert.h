@@ -1,7 +1,7 @@
 #pragma once
 // The wizard the add-in registers with the IDE. The IDE holds the only
 // reference; the expert's manager lives exactly as long as the expert.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <memory>
 

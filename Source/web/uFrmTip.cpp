@@ -1,6 +1,6 @@
 #include "uFrmTip.h"
 
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 #include "ui_uFrmTip.h"
 
 TFrmTip::TFrmTip(QWidget* Owner)

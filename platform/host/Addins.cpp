@@ -1,8 +1,8 @@
 #include "Addins.h"
 
 #include "Ide.h"
-#include "Prompts.h"
-#include "Registry.h"
+#include "vcl/Prompts.h"
+#include "win/Registry.h"
 
 #include <QFileInfo>
 #include <dlfcn.h>

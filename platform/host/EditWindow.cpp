@@ -1,12 +1,12 @@
 #include "EditWindow.h"
 
-#include "ComCtrls.h"
-#include "Component.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Component.h"
 #include "Ide.h"
-#include "Menus.h"
+#include "vcl/Menus.h"
 #include "Modules.h"
 #include "Placement.h"
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 
 #include <QFileInfo>
 #include <QKeyEvent>

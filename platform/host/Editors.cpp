@@ -1,6 +1,6 @@
 #include "Editors.h"
 
-#include "FormStreams.h"
+#include "vcl/FormStreams.h"
 #include "Ide.h"
 #include "LineBreaks.h"
 #include "Modules.h"

@@ -3,7 +3,7 @@
 // the form editor of a .dfm file. Buffer text seen through the Open Tools API
 // has the file's own line breaks, so an unedited buffer is the file's text;
 // offsets count its characters.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <QPointer>
 #include <QString>

@@ -4,7 +4,7 @@
 // companion). Everything runs on the main thread.
 #include "Modules.h"
 #include "Profile.h"
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,15 +1,15 @@
 #include "MainWindow.h"
 
-#include "Application.h"
-#include "ComCtrls.h"
-#include "Component.h"
-#include "Dialogs.h"
+#include "vcl/Application.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Component.h"
+#include "vcl/Dialogs.h"
 #include "EditWindow.h"
 #include "Ide.h"
-#include "ImageList.h"
-#include "Menus.h"
+#include "vcl/ImageList.h"
+#include "vcl/Menus.h"
 #include "Placement.h"
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 #include "Windows.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Modules.h"
 
-#include "AnsiText.h"
-#include "Application.h"
+#include "vcl/AnsiText.h"
+#include "vcl/Application.h"
 #include "Ide.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 // projects (.dpr, .bpr), project groups (.bpg) and type libraries.
 #include "Editors.h"
 #include "ProjectFiles.h"
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <QList>
 #include <QMap>

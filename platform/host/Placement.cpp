@@ -1,7 +1,7 @@
 #include "Placement.h"
 
-#include "ImageList.h"
-#include "Registry.h"
+#include "vcl/ImageList.h"
+#include "win/Registry.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>

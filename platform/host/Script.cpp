@@ -1,15 +1,15 @@
 #include "Script.h"
 
 #include "Addins.h"
-#include "AnsiText.h"
-#include "ComCtrls.h"
-#include "Component.h"
+#include "vcl/AnsiText.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Component.h"
 #include "EditWindow.h"
 #include "Ide.h"
 #include "MainWindow.h"
-#include "Menus.h"
-#include "ModalRunner.h"
-#include "Prompts.h"
+#include "vcl/Menus.h"
+#include "vcl/ModalRunner.h"
+#include "vcl/Prompts.h"
 #include "Windows.h"
 
 #include <QAbstractButton>

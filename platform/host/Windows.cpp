@@ -1,15 +1,15 @@
 #include "Windows.h"
 
-#include "Application.h"
-#include "ComCtrls.h"
-#include "Component.h"
+#include "vcl/Application.h"
+#include "vcl/ComCtrls.h"
+#include "vcl/Component.h"
 #include "EditWindow.h"
 #include "Ide.h"
 #include "MainWindow.h"
-#include "Menus.h"
-#include "ModalRunner.h"
+#include "vcl/Menus.h"
+#include "vcl/ModalRunner.h"
 #include "Placement.h"
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>

@@ -1,14 +1,14 @@
 // qvn-ide: a small IDE for Delphi 5 and C++Builder 5 projects that offers the
 // Open Tools API to its add-ins.
 #include "Addins.h"
-#include "Application.h"
+#include "vcl/Application.h"
 #include "EditWindow.h"
 #include "Ide.h"
 #include "MainWindow.h"
 #include "Profile.h"
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 #include "Script.h"
-#include "WindowDirectory.h"
+#include "win/WindowDirectory.h"
 #include "Windows.h"
 
 #include <QApplication>

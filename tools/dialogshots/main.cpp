@@ -11,7 +11,7 @@
 #include "uQVNForm.h"
 #include "uQVNFormFactory.h"
 
-#include "Component.h"
+#include "vcl/Component.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 // SSAPI.DLL's automation objects over the engine.
-#include "ssauto.h"
-#include "vssengine.h"
+#include "vss/ssauto.h"
+#include "vss/vssengine.h"
 
 #include <memory>
 

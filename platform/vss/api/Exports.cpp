@@ -2,7 +2,7 @@
 // installation of the program folder.
 #include "Automation.h"
 
-#include "Registry.h"
+#include "win/Registry.h"
 
 #include <climits>
 #include <dlfcn.h>

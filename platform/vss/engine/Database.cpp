@@ -2,9 +2,9 @@
 // (projects and files) are linked into projects; a shared file has several
 // links, a project exactly one. Versions keep their content as zstd blobs
 // keyed by a hash of the raw bytes, so equal contents are stored once.
-#include "vssengine.h"
+#include "vss/vssengine.h"
 #include "EngineUtil.h"
-#include "Sqlite.h"
+#include "win/Sqlite.h"
 
 #include <sodium.h>
 #include <zstd.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers of the engine: text without regard to case, local files.
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <cstdint>
 #include <set>

@@ -1,6 +1,6 @@
 // SrcSafe.ini: "Key = Value" lines, ";" comments and "#INCLUDE path" lines at
 // column 0. Kept as text so the file stays as people wrote it.
-#include "vssengine.h"
+#include "vss/vssengine.h"
 #include "EngineUtil.h"
 
 #include <cerrno>

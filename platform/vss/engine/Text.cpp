@@ -1,5 +1,5 @@
 // Text services of the engine: keywords, file masks, item names, merging.
-#include "vssengine.h"
+#include "vss/vssengine.h"
 #include "EngineUtil.h"
 
 #include <git2.h>

@@ -4,7 +4,7 @@
 // database paths and local paths.
 #include "CommandLine.h"
 #include "Output.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <cstdint>
 #include <utility>

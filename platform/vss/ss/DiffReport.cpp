@@ -1,6 +1,6 @@
 #include "DiffReport.h"
 
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <git2.h>
 

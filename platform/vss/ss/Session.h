@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 namespace ss {
 

@@ -1,8 +1,8 @@
 #include "AdminCommands.h"
 
 #include "AdminWindow.h"
-#include "CommandLine.h"
-#include "Session.h"
+#include "ss/CommandLine.h"
+#include "ss/Session.h"
 
 #include <QApplication>
 #include <QInputDialog>

@@ -3,7 +3,7 @@
 // its options (multiple check-outs, "Expand Keywords" = KEYWORD_MASKS).
 #include <QDialog>
 
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 // A Qt application for the forms and a registry store without window
 // placements, so each test starts from forms that were never saved.
-#include "Registry.h"
+#include "win/Registry.h"
 
 #include <gtest/gtest.h>
 

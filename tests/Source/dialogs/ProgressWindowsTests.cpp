@@ -8,8 +8,8 @@
 #include "uFrmWait.h"
 #include "uQVNFormFactory.h"
 
-#include "ModalRunner.h"
-#include "Prompts.h"
+#include "vcl/ModalRunner.h"
+#include "vcl/Prompts.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -5,7 +5,7 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include "Menus.h"
+#include "vcl/Menus.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>

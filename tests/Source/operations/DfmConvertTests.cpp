@@ -2,7 +2,7 @@
 // forms become text, text forms are copied as they are, errors carry the
 // reader's message and the file's name; dfm2txt runs the same converter.
 #include "FormStreamWriter.h"
-#include "FormStreams.h"
+#include "vcl/FormStreams.h"
 #include "TestSupport.h"
 #include "uQVNConvert.h"
 #include "uQVNUtils.h"

@@ -5,11 +5,11 @@
 #include "uQVNConsts.h"
 #include "uQVNUtils.h"
 
-#include "AnsiText.h"
-#include "Editors.h"
-#include "EditWindow.h"
-#include "Ide.h"
-#include "System.h"
+#include "vcl/AnsiText.h"
+#include "host/Editors.h"
+#include "host/EditWindow.h"
+#include "host/Ide.h"
+#include "win/System.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

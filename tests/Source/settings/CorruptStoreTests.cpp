@@ -1,7 +1,7 @@
 // A damaged registry store: settings read as their defaults, writes fail with
 // a clear error and the file stays as it was. Runs in a child process of its
 // own, so the store is first opened on the damaged file.
-#include "Registry.h"
+#include "win/Registry.h"
 #include "ChildTests.h"
 #include "uQVNRegistry.h"
 

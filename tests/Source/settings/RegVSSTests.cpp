@@ -1,6 +1,6 @@
 #include "SettingsFixture.h"
 
-#include "Prompts.h"
+#include "vcl/Prompts.h"
 #include "TestSupport.h"
 #include "uQVNRegistry.h"
 

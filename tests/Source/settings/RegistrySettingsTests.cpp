@@ -1,8 +1,8 @@
 #include "SettingsFixture.h"
 
 #include "QVNTypes.h"
-#include "System.h"
-#include "ToolsAPI.h"
+#include "win/System.h"
+#include "ota/ToolsAPI.h"
 #include "uQVNRegistry.h"
 
 #include <QDate>

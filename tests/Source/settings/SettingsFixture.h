@@ -1,7 +1,7 @@
 #pragma once
 // A registry store emptied of everything the settings classes touch, so each
 // test starts from the defaults; plus a QApplication for widgets and prompts.
-#include "Registry.h"
+#include "win/Registry.h"
 #include "uQVNConsts.h"
 
 #include <gtest/gtest.h>

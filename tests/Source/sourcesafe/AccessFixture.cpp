@@ -1,10 +1,10 @@
 #include "AccessFixture.h"
 
-#include "ModalRunner.h"
+#include "vcl/ModalRunner.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // Shared set-up of the access-layer tests: a Qt application, SSAPI.DLL
 // registered in this process's registry store, real SourceSafe databases in
 // the sandbox, and modal forms answered through the modal runner.
-#include "ModalRunner.h"
-#include "Prompts.h"
+#include "vcl/ModalRunner.h"
+#include "vcl/Prompts.h"
 #include "SourceSafeTypeLib_TLB.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "QVNOfflineDB.h"
 #include "QVNVSSDb.h"
 #include "uQVNRegistry.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 using namespace accesstest;
 

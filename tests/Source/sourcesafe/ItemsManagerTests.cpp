@@ -10,7 +10,7 @@
 #include "TestSupport.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "AccessFixture.h"
 
 #include "ChildTests.h"
-#include "ModalRunner.h"
+#include "vcl/ModalRunner.h"
 #include "QVNDBManagerImpl.h"
 #include "QVNGlobals.h"
 #include "QVNItemsManagerImpl.h"
@@ -20,7 +20,7 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include "Credentials.h"
+#include "win/Credentials.h"
 
 #include <QCheckBox>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 // Local paths and files, programs and documents, the product's message boxes,
 // exceptions, the wait cursor and the leak report.
-#include "System.h"
+#include "win/System.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"

@@ -1,6 +1,6 @@
 // End-to-end: qvn-ide, headless and driven by a script, loads the built
 // libquorvane.so through --addin, shows the SourceSafe menu and closes cleanly.
-#include "Registry.h"
+#include "win/Registry.h"
 #include "TestSupport.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // A small IDE behind the Open Tools API for the adapter's tests: modules with
 // editors, the module, action and editor services, and ToolServices' current
 // file. Each call the adapter makes on the actions is written to a journal.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 
 #include <QSet>
 #include <QStringList>

@@ -2,8 +2,8 @@
 #include "IDEHelpers.h"
 #include "uQVNConsts.h"
 
-#include "AnsiText.h"
-#include "Ide.h"
+#include "vcl/AnsiText.h"
+#include "host/Ide.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

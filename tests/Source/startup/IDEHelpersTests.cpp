@@ -4,8 +4,8 @@
 #include "uQVNConsts.h"
 #include "uQVNUtils.h"
 
-#include "Component.h"
-#include "Files.h"
+#include "vcl/Component.h"
+#include "win/Files.h"
 
 #include "TestSupport.h"
 

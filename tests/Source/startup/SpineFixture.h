@@ -2,11 +2,11 @@
 // The add-in's start-up and shut-down against a real IDE in the test process
 // (offscreen): the prompts are scripted, modal forms answered by a handler,
 // and every settings write goes to the sandbox's registry store.
-#include "Ide.h"
-#include "ModalRunner.h"
-#include "Prompts.h"
-#include "Registry.h"
-#include "System.h"
+#include "host/Ide.h"
+#include "vcl/ModalRunner.h"
+#include "vcl/Prompts.h"
+#include "win/Registry.h"
+#include "win/System.h"
 #include "TestSupport.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
 // Host profile and constants: values decided from what the IDE reports.
-#include "ToolsAPI.h"
+#include "ota/ToolsAPI.h"
 #include "uQVNConsts.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 // An IDE in the test process (offscreen), over a small Delphi project written
 // into a fresh folder: Project1.dpr with Unit1 (form Form1) and Unit2.
-#include "AnsiText.h"
-#include "Ide.h"
+#include "vcl/AnsiText.h"
+#include "host/Ide.h"
 #include "TestSupport.h"
 
 #include <QApplication>

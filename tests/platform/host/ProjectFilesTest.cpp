@@ -1,4 +1,4 @@
-#include "ProjectFiles.h"
+#include "host/ProjectFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // End-to-end: qvn-ide driven by scripts in the headless platform.
-#include "AnsiText.h"
-#include "Registry.h"
+#include "vcl/AnsiText.h"
+#include "win/Registry.h"
 #include "TestSupport.h"
 
 #include <QFile>

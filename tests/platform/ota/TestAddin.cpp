@@ -3,9 +3,9 @@
 // menu after Tools with a key binding, and takes over the Project Manager's
 // popup handler. Everything it sees goes, one line each, to the file named by
 // $QVN_TEST_ADDIN_LOG. Its terminate procedure undoes all of it.
-#include "Component.h"
-#include "Menus.h"
-#include "ToolsAPI.h"
+#include "vcl/Component.h"
+#include "vcl/Menus.h"
+#include "ota/ToolsAPI.h"
 
 #include <QApplication>
 #include <QFile>

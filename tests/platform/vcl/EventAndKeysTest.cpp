@@ -1,5 +1,5 @@
-#include "Event.h"
-#include "Keys.h"
+#include "vcl/Event.h"
+#include "vcl/Keys.h"
 
 #include <gtest/gtest.h>
 

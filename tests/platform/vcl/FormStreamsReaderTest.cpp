@@ -2,7 +2,7 @@
 // type, nesting and string layout; resource headers; bad streams refused with
 // the reader's error.
 #include "FormStreamWriter.h"
-#include "FormStreams.h"
+#include "vcl/FormStreams.h"
 
 #include <gtest/gtest.h>
 

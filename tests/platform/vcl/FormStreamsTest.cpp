@@ -1,5 +1,5 @@
-#include "AnsiText.h"
-#include "FormStreams.h"
+#include "vcl/AnsiText.h"
+#include "vcl/FormStreams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The prompts seam and the modal runner: scripted answers, failures that stop
 // the code under test, the Qt message box's buttons and Help, and the guards.
-#include "ModalRunner.h"
-#include "Prompts.h"
+#include "vcl/ModalRunner.h"
+#include "vcl/Prompts.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "SourceSafeTypeLib_TLB.h"
 #include "VssTestSupport.h"
 
-#include "Registry.h"
+#include "win/Registry.h"
 
 #include <gtest/gtest.h>
 

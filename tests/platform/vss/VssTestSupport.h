@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the SourceSafe engine and automation tests: databases in
 // fresh folders and small file helpers.
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include "TestSupport.h"
 

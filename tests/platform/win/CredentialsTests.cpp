@@ -1,6 +1,6 @@
 #include <libsecret/secret.h>
 
-#include "Credentials.h"
+#include "win/Credentials.h"
 #include "ChildTests.h"
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Files.h"
+#include "win/Files.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "Process.h"
+#include "win/Process.h"
 #include "ProcessTestsHelpers.h"
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Shared by the platform/win suites that start the test child program.
-#include "Process.h"
+#include "win/Process.h"
 
 #include <QFile>
 #include <QString>

@@ -1,5 +1,5 @@
 // qvn-reg run as a program, on a store in the test's sandbox.
-#include "Registry.h"
+#include "win/Registry.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

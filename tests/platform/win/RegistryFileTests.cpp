@@ -1,6 +1,6 @@
 // The .reg text format: writing, reading in every encoding, errors by line.
-#include "RegFile.h"
-#include "Utf8.h"
+#include "win/RegFile.h"
+#include "win/Utf8.h"
 
 #include <gtest/gtest.h>
 

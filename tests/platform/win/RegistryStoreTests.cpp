@@ -1,6 +1,6 @@
 // The registry store on real files in the test's sandbox.
-#include "RegFile.h"
-#include "Registry.h"
+#include "win/RegFile.h"
+#include "win/Registry.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Files.h"
+#include "win/Files.h"
 #include "ProcessTestsHelpers.h"
-#include "System.h"
+#include "win/System.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

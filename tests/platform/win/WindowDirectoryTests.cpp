@@ -1,7 +1,7 @@
-#include "Process.h"
+#include "win/Process.h"
 #include "ProcessTestsHelpers.h"
 #include "TestSupport.h"
-#include "WindowDirectory.h"
+#include "win/WindowDirectory.h"
 
 #include <gtest/gtest.h>
 

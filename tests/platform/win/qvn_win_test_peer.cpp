@@ -5,8 +5,8 @@
 //   window TITLE FILE        publish a minimised window; create FILE once it
 //                            is asked to come forward
 // Either gives up with exit code 122 after 20 s.
-#include "System.h"
-#include "WindowDirectory.h"
+#include "win/System.h"
+#include "win/WindowDirectory.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,5 +1,5 @@
 // The administrator window over a real database, offscreen.
-#include "AdminWindow.h"
+#include "ssadmin/AdminWindow.h"
 #include "TestSupport.h"
 
 #include <QApplication>

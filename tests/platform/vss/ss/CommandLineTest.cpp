@@ -1,5 +1,5 @@
 // SS.EXE's command-line syntax: command abbreviations and option letters.
-#include "CommandLine.h"
+#include "ss/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // (entries located by line number, filler lines inserted for inserts and
 // deletes) must line the two files up: every unmarked row holds the same
 // text on both sides, and no line of either file is lost or moved.
-#include "DiffReport.h"
+#include "ss/DiffReport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "SsProcess.h"
 #include "TestSupport.h"
 
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <gtest/gtest.h>
 
