@@ -197,17 +197,3 @@ bool TRegVSS::KeywordMasksContain(const QString& IniPath, const QString& Mask) c
     }
     return false;
 }
-
-QString QVNFolderOf(const QString& Path)
-{
-    QString folder, name;
-    SplitFileName(Path, folder, name);
-    return folder;
-}
-
-QString QVNJoinPath(const QString& Folder, const QString& Name)
-{
-    if (Folder.isEmpty())
-        return Name;
-    return Folder.endsWith(QLatin1Char('/')) ? Folder + Name : Folder + QLatin1Char('/') + Name;
-}

@@ -468,11 +468,6 @@ private:
     TQVNRegistry Databases() const;
 };
 
-// The folder of a path, as SplitFileName gives it.
-QString QVNFolderOf(const QString& Path);
-// Folder + "/" + Name, without doubling the "/".
-QString QVNJoinPath(const QString& Folder, const QString& Name);
-
 // The mapping file "vss.qvn" of a folder: its "Default" section.
 class TRegDirMapping {
 public:

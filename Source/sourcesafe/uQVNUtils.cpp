@@ -107,6 +107,20 @@ void SplitFileNameRaw(const QString& FileName, QString& Folder, QString& Name)
     Name = FileName.mid(at + 1);
 }
 
+QString QVNFolderOf(const QString& Path)
+{
+    QString folder, name;
+    SplitFileName(Path, folder, name);
+    return folder;
+}
+
+QString QVNJoinPath(const QString& Folder, const QString& Name)
+{
+    if (Folder.isEmpty())
+        return Name;
+    return Folder.endsWith(Slash) ? Folder + Name : Folder + Slash + Name;
+}
+
 bool IsInFolder(const QString& FileName, const QString& Folder)
 {
     if (QDir::isAbsolutePath(FileName) != QDir::isAbsolutePath(Folder))

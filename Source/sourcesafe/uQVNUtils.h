@@ -98,6 +98,10 @@ QString QVNPathKey(const QString& Path);
 void SplitFileName(const QString& FileName, QString& Folder, QString& Name);
 // Splits at the last "/", the folder keeping it.
 void SplitFileNameRaw(const QString& FileName, QString& Folder, QString& Name);
+// The folder of a path, as SplitFileName gives it.
+QString QVNFolderOf(const QString& Path);
+// Folder + "/" + Name, without doubling the "/".
+QString QVNJoinPath(const QString& Folder, const QString& Name);
 // FileName lies inside Folder: its path relative to Folder (names compared
 // ignoring case) is not absolute and has no ".." component.
 bool IsInFolder(const QString& FileName, const QString& Folder);

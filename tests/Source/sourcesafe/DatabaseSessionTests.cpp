@@ -7,6 +7,7 @@
 #include "QVNOfflineDB.h"
 #include "QVNVSSDb.h"
 #include "uQVNRegistry.h"
+#include "uQVNUtils.h"
 #include "vss/vssengine.h"
 
 using namespace accesstest;

@@ -93,7 +93,21 @@ TEST(LocalPaths, SplitFileName)
         SplitFileNameRaw(c.in, folder, name);
         EXPECT_EQ(folder, c.rawFolder) << c.in.toStdString();
         EXPECT_EQ(name, c.name) << c.in.toStdString();
+        EXPECT_EQ(QVNFolderOf(c.in), c.folder) << c.in.toStdString();
     }
+}
+
+TEST(LocalPaths, QVNJoinPath)
+{
+    struct Case { QString folder, name, joined; };
+    const Case cases[] = {
+        {"/home/a", "Unit1.pas", "/home/a/Unit1.pas"},
+        {"/home/a/", "Unit1.pas", "/home/a/Unit1.pas"}, // the "/" is not doubled
+        {"/", "Unit1.pas", "/Unit1.pas"},
+        {"", "Unit1.pas", "Unit1.pas"},                 // no folder: the name alone
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(QVNJoinPath(c.folder, c.name), c.joined) << c.folder.toStdString();
 }
 
 TEST(LocalPaths, IsInFolder)
