@@ -1,0 +1,52 @@
+#pragma once
+// Shared set-up of the operations tests: a real IDE (offscreen) that items
+// save and reload their files through, a real SourceSafe database in the
+// sandbox with two users, each with a working folder of $/Proj, and the
+// add-in's database and items managers. Prompts and modal forms are
+// answered through the scripted seams of AccessTest.
+#include "AccessFixture.h"
+
+#include "Ide.h"
+#include "QVNTypes.h"
+
+#include <QString>
+#include <memory>
+#include <string>
+
+class TQVNDBManagerImpl;
+class TQVNItemsManagerImpl;
+
+namespace operationstest {
+
+class OperationsTest : public accesstest::AccessTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Each file of $/Proj ("a.pas" ... "e.pas") starts as "unit <name>;\n".
+    // The current user's (Admin's) item of a file of its working folder.
+    std::shared_ptr<IQVNItem> item(const QString& name);
+    TQVNItemList items(const QStringList& names);
+    // Admin's copy of the file.
+    QString local(const QString& name) const { return adminFolder + QLatin1Char('/') + name; }
+    QString read(const QString& fileName) const;
+    void write(const QString& fileName, const QString& text) const;
+    // Admin checks the file out, the local copy fetched and made writeable.
+    void checkOut(const QString& name);
+    // Joe checks the file out into his working folder.
+    void joeChecksOut(const QString& name);
+    // Joe checks in a new text of the file (checking it out first).
+    void joeChecksIn(const QString& name, const std::string& text);
+
+    std::shared_ptr<host::Ide> ide;
+    QString ini;
+    QString adminFolder; // bound to $/Proj for Admin, the add-in's user
+    QString joeFolder;   // Joe's working folder of $/Proj
+    std::unique_ptr<TQVNDBManagerImpl> dbManager;
+    std::unique_ptr<TQVNItemsManagerImpl> itemsManager;
+
+private:
+    int FItemsBefore = 0;
+};
+
+} // namespace operationstest
