@@ -1,7 +1,7 @@
 #include "QVNExecute.h"
 
-#include "Application.h"
-#include "ModalRunner.h"
+#include "vcl/Application.h"
+#include "vcl/ModalRunner.h"
 #include "QVNEntry.h"
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"

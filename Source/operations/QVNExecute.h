@@ -13,7 +13,7 @@
 // goes on.
 #include "QVNTypes.h"
 
-#include "Event.h"
+#include "vcl/Event.h"
 
 #include <QList>
 #include <QString>

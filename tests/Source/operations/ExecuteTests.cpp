@@ -7,8 +7,8 @@
 
 #include "QVNDBManagerImpl.h"
 
-#include "Application.h"
-#include "Editors.h"
+#include "vcl/Application.h"
+#include "host/Editors.h"
 #include "QVNExecute.h"
 #include "QVNGlobals.h"
 #include "QVNItemsManagerImpl.h"

@@ -6,7 +6,7 @@
 #include "QVNItemsManagerImpl.h"
 #include "TestSupport.h"
 #include "uQVNRegistry.h"
-#include "vssengine.h"
+#include "vss/vssengine.h"
 
 #include <QFile>
 

@@ -6,7 +6,7 @@
 // answered through the scripted seams of AccessTest.
 #include "AccessFixture.h"
 
-#include "Ide.h"
+#include "host/Ide.h"
 #include "QVNTypes.h"
 
 #include <QString>
