@@ -156,7 +156,9 @@ std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::str
 
 void makeFolderFor(const vss::Item& item, const std::string& local)
 {
-    fs::create_directories(item.isProject() ? fs::path(local) : fs::path(local).parent_path());
+    // A file's folders are made by the engine, which never makes one through a link.
+    if (item.isProject())
+        fs::create_directories(local);
 }
 
 std::string comment(const Context& ctx) { return ctx.line.comment.value_or(std::string()); }

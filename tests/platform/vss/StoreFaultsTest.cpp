@@ -580,3 +580,35 @@ TEST(VssLinks, NothingIsWrittenThroughALinkBelowTheWorkingFolder)
     EXPECT_FALSE(fs::is_symlink(added));
     EXPECT_EQ(modeOf(addedTarget), 0644);
 }
+
+// SS.EXE keeps the same rule for folders it has to make: none is made through
+// a link below the working folder, while a missing one elsewhere is made.
+TEST(VssLinks, SsMakesNoFolderThroughALink)
+{
+    const std::string ini = newDatabase("links-ss");
+    const fs::path work = qvntest::makeDir("links-ss-work");
+    const fs::path outside = qvntest::makeDir("links-ss-outside");
+    {
+        auto db = logOn(ini, "Alice", "secret");
+        const vss::Item project = db->newProject(db->item("$/", false), "P", "");
+        const vss::Item sub = db->newProject(project, "Sub", "");
+        db->addFileContent(db->newProject(sub, "Deep", ""), "d.txt", vss::Bytes{'d', '\n'}, false, "");
+        db->addFileContent(db->newProject(project, "New", ""), "n.txt", vss::Bytes{'n', '\n'}, false, "");
+        db->setWorkingFolder(project, work.string());
+    }
+    fs::create_directory_symlink(outside, work / "Sub");
+    const auto ss = [&](const std::string& spec) {
+        return sstest::runProgram("ss", {{"Checkout", spec, "-I-"},
+                                         {{"SSDIR", fs::path(ini).parent_path().string()}, {"SSUSER", "Alice"}, {"SSPWD", "secret"}},
+                                         {}});
+    };
+    const auto refused = ss("$/P/Sub/Deep/d.txt");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("The folder " + (work / "Sub").string() + " is a symbolic link"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::is_empty(outside)) << "a folder was made through the link";
+
+    const auto made = ss("$/P/New/n.txt");
+    EXPECT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_EQ(readText((work / "New" / "n.txt").string()), "n\n");
+}
