@@ -236,17 +236,6 @@ std::string linkedFolderMessage(const std::vector<std::string>& folders)
     return std::to_string(folders.size()) + " folders are symbolic links; nothing below them was written:" + names;
 }
 
-// The folders a fetched file goes in, made where missing; after the link
-// check, so none is made through a link. One that cannot be made fails the
-// write that follows, which names the file.
-void makeFolderOf(const std::string& local)
-{
-    const fs::path folder = fs::path(local).parent_path();
-    std::error_code ec;
-    if (!folder.empty())
-        fs::create_directories(folder, ec);
-}
-
 // A folder given as a link is used as the folder it leads to, resolved once.
 std::string resolvedFolder(const std::string& folder)
 {
@@ -1917,11 +1906,21 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         } else {
             const fs::path local(localPath);
             d->requireNoFolderLink(fresh, localPath);
-            makeFolderOf(localPath);
             removeLeftoverTemporaries(local.parent_path().string(), {local.filename().string()});
             if (auto record = d->getFile(fresh, localPath, flags))
                 d->recordGets({std::move(*record)});
         }
+    });
+}
+
+void Database::makeLocalFolder(const Item& file, const std::string& localPath) const
+{
+    return guarded([&]() -> void {
+        d->requireNoFolderLink(d->refresh(file), localPath);
+        const fs::path folder = fs::path(localPath).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !fs::create_directories(folder, ec) && ec)
+            throw VSSError(VSS_E_FILE, "The folder " + folder.string() + " could not be created: " + ec.message());
     });
 }
 
@@ -1939,10 +1938,8 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             throw VSSError(VSS_E_PINNED, "File " + fresh.spec + " is pinned and cannot be checked out");
         const bool exclusive = !d->ini.multipleCheckouts() || !(flags & VSSFLAG_CHKEXCLUSIVENO);
         const bool fetch = !(flags & VSSFLAG_GETNO) && !localPath.empty();
-        if (fetch) {
+        if (fetch)
             d->requireNoFolderLink(fresh, localPath);
-            makeFolderOf(localPath);
-        }
 
         sqlite::Transaction tx(*d->db);
         const int latest = d->latestNumber(fresh.id);

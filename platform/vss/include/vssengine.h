@@ -162,6 +162,9 @@ public:
     // File operations with the local path exactly as passed (a project Get
     // writes below Local, never outside it).
     void get(const Item& item, const std::string& localPath, std::int32_t flags);
+    // Makes the missing folders a local copy of File goes in, never through a
+    // symbolic link below the user's working folder (VSS_E_FILE names it).
+    void makeLocalFolder(const Item& file, const std::string& localPath) const;
     void checkout(const Item& file, const std::string& comment, const std::string& localPath, std::int32_t flags);
     // A text file still holding a merge's conflict markers is refused
     // (VSS_E_CONFLICT_MARKERS) unless AllowConflictMarkers.

@@ -154,11 +154,12 @@ std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::str
     return localPathOf(ctx, file, below);
 }
 
-void makeFolderFor(const vss::Item& item, const std::string& local)
+void makeFolderFor(Context& ctx, const vss::Item& item, const std::string& local)
 {
-    // A file's folders are made by the engine, which never makes one through a link.
     if (item.isProject())
         fs::create_directories(local);
+    else
+        ctx.db().makeLocalFolder(item, local);
 }
 
 std::string comment(const Context& ctx) { return ctx.line.comment.value_or(std::string()); }

@@ -69,8 +69,9 @@ std::optional<vss::Checkout> ownCheckout(Context& ctx, const vss::Item& file);
 // Where the user's own check-out of File lives: below -GL when given, else
 // where it was checked out to, else its usual place.
 std::string checkedOutPathOf(Context& ctx, const vss::Item& file, const std::string& below = "");
-// SourceSafe makes the folders a fetched file or project goes to.
-void makeFolderFor(const vss::Item& item, const std::string& local);
+// SourceSafe makes the folders a fetched file or project goes to; a file's
+// never through a link below the working folder.
+void makeFolderFor(Context& ctx, const vss::Item& item, const std::string& local);
 
 std::string comment(const Context& ctx);
 // -I-Y asks to replace writeable local files.

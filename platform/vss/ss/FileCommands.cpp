@@ -140,14 +140,14 @@ void checkout(Context& ctx)
                 // Done by an earlier run; a copy that run did not get to write is written now.
                 const std::string there = mine->localPath.empty() ? local : mine->localPath;
                 if (!ctx.line.noLocalCopy && there == local && !isWriteableFile(local)) {
-                    makeFolderFor(file, local);
+                    makeFolderFor(ctx, file, local);
                     ctx.db().get(ctx.db().atVersion(file, mine->version), local, VSSFLAG_USERRONO);
                 }
                 ctx.out.line(file.spec + " is already checked out to " + there);
                 return;
             }
             if (!ctx.line.noLocalCopy)
-                makeFolderFor(file, local);
+                makeFolderFor(ctx, file, local);
             fetching("-I-Y replaces it, -G- keeps it", [&] {
                 ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
             });
@@ -241,7 +241,7 @@ void get(Context& ctx)
     for (const std::string& name : ctx.line.items) {
         vss::Item item = atRequestedVersion(ctx, findItem(ctx, name));
         const std::string local = localPathOf(ctx, item);
-        makeFolderFor(item, local);
+        makeFolderFor(ctx, item, local);
         fetching(item.isProject() ? "-I-Y replaces them, -I-N keeps them" : "-I-Y replaces it",
                  [&] { ctx.db().get(item, local, flags); });
         ctx.out.line(item.spec + " -> " + local);
