@@ -382,6 +382,17 @@ TEST_F(Execute, OperationNeedingSavedFilesSavesFirstOrDoesNotStart)
         EXPECT_EQ(e.Message(), "The file must be saved for this operation to complete succesfully");
     }
     EXPECT_TRUE(seenOnDisk.isEmpty());
+
+    // A save that fails with an error is shown, and the others go on.
+    QVNItemHooks().SaveInIDE = [](const QString& file) -> bool {
+        if (file.endsWith("c.pas"))
+            throw EQVNException(QStringLiteral("c.pas is locked"));
+        return true;
+    };
+    prompts().expectMessageBox(QStringLiteral("^c\\.pas is locked\\.$"), IDOK);
+    exec.step = [&](const auto& item, const QString&, TQVNFlags&) { seenOnDisk << item->GetName(); };
+    exec.Run(items({"c.pas", "d.pas"}), QString());
+    EXPECT_EQ(seenOnDisk, QStringList({"c.pas", "d.pas"}));
 }
 
 // An operation that replaces local files (as Get does) saves each file's
