@@ -1,5 +1,6 @@
 #include "uQVNDontCheckIn.h"
 
+#include "vcl/FileMasks.h"
 #include "uQVNRegistry.h"
 
 #include <algorithm>
@@ -14,5 +15,5 @@ TQVNDontCheckIn::TQVNDontCheckIn()
 bool TQVNDontCheckIn::IsAllowed(const QString& FileName) const
 {
     return std::none_of(FMasks.cbegin(), FMasks.cend(),
-                        [&](const QString& mask) { return QVNMatchesMask(FileName, mask); });
+                        [&](const QString& mask) { return vcl::matchesMask(FileName, mask); });
 }

@@ -412,9 +412,6 @@ private:
     bool FChanged = false;
 };
 
-// File-mask matching: "*", "?", "[set]" with ranges and "!" negation, ignoring case.
-bool QVNMatchesMask(const QString& Name, const QString& Mask);
-
 // "Tips": one flag per tip, true (show it) by default.
 class TRegTips : public TReg {
 public:

@@ -1,5 +1,6 @@
 #include "uQVNUtils.h"
 
+#include "vcl/FileMasks.h"
 #include "win/Files.h"
 #include "win/Process.h"
 #include "win/System.h"
@@ -64,29 +65,14 @@ QStringList namesOf(const QString& path)
 
 } // namespace
 
-namespace {
-
-QChar foldedLetter(QChar c)
-{
-    return c >= QLatin1Char('a') && c <= QLatin1Char('z') ? QChar(c.unicode() - 'a' + 'A') : c;
-}
-
-} // namespace
-
-QString QVNFoldCase(const QString& Name)
-{
-    QString folded = Name;
-    for (QChar& c : folded)
-        c = foldedLetter(c);
-    return folded;
-}
+QString QVNFoldCase(const QString& Name) { return vcl::foldAsciiCase(Name); }
 
 bool QVNSameName(const QString& A, const QString& B)
 {
     if (A.size() != B.size())
         return false;
     for (qsizetype i = 0; i < A.size(); ++i)
-        if (foldedLetter(A[i]) != foldedLetter(B[i]))
+        if (vcl::foldAsciiLetter(A[i]) != vcl::foldAsciiLetter(B[i]))
             return false;
     return true;
 }

@@ -85,7 +85,8 @@ public:
 // Letter case in names and paths is folded for the ASCII letters only, exactly
 // as SourceSafe folds its names: "abc.pas" and "ABC.pas" are one name,
 // "ärger.pas" and "Ärger.pas" (or "Maße.pas" and "Masse.pas") are two.
-// Every comparison of names or paths that ignores case goes through these two.
+// Every comparison of names or paths that ignores case goes through these
+// three, built on the component library's rule (vcl/FileMasks.h).
 // The name with its ASCII letters upper-cased (the form keys are stored in).
 QString QVNFoldCase(const QString& Name);
 // A and B are the same name ignoring ASCII letter case.
