@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzz::check(!merged.conflicts && merged.text == local, "one side's change alone is taken as it is");
     if (local == base)
         fuzz::check(!merged.conflicts && merged.text == sourceSafe, "one side's change alone is taken as it is");
-    if (merged.conflicts)
+    if (merged.conflicts) {
         fuzz::check(hasConflictBlock(merged.text), "a conflict is marked in the text");
+        fuzz::check(vss::holdsConflictMarkers(merged.text), "Check In sees the markers a conflict left");
+    }
 
     const auto baseCounts = lineCounts(base);
     const auto resultCounts = lineCounts(merged.text);
