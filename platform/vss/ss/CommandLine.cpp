@@ -54,6 +54,8 @@ void parseOption(CommandLine& line, const std::string& arg)
     case 'C':
         if (value == "-")
             line.comment = std::string();
+        else if (value == "@")
+            throw invalid();
         else if (!value.empty() && value[0] == '@')
             line.comment = readCommentFile(value.substr(1));
         else

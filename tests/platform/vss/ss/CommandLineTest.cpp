@@ -81,11 +81,22 @@ TEST(SsCommandLine, OptionValues)
         EXPECT_TRUE(c.holds(parseCommandLine({"Get", c.option}))) << c.option;
 }
 
+// The message names what is wrong as the user typed it.
 TEST(SsCommandLine, InvalidOptionsAreRefused)
 {
-    for (const char* option : {"-V0", "-Vx", "-V3a", "-O&", "-DU", "-IX", "-Gx", "-Kx", "-Y", "-Z", "-R+"})
-        EXPECT_THROW(parseCommandLine({"Get", option}), ss::UsageError) << option;
-    EXPECT_THROW(parseCommandLine({"Checkin", "-C@/no/such/comment/file"}), ss::UsageError);
+    auto messageFor = [](const std::string& option) {
+        try {
+            parseCommandLine({"Checkin", option});
+        } catch (const ss::UsageError& e) {
+            return std::string(e.what());
+        }
+        return std::string("accepted");
+    };
+    for (const char* option : {"-O&", "-DU", "-IX", "-Gx", "-Kx", "-Y", "-Z", "-R+", "-C@"})
+        EXPECT_EQ(messageFor(option), std::string("Invalid option: ") + option);
+    for (const char* option : {"-V0", "-Vx", "-V3a"})
+        EXPECT_EQ(messageFor(option), std::string("Invalid version: ") + option);
+    EXPECT_EQ(messageFor("-C@/no/such/comment/file"), "File not found: /no/such/comment/file");
 }
 
 } // namespace
