@@ -1,16 +1,15 @@
 #include "Ide.h"
 
-#include "vcl/AnsiText.h"
 #include "vcl/Application.h"
 #include "vcl/ComCtrls.h"
 #include "EditWindow.h"
-#include "win/Files.h"
-#include "vcl/FormStreams.h"
 #include "vcl/ImageList.h"
+#include "KeyBindings.h"
 #include "LineBreaks.h"
 #include "MainWindow.h"
-#include "vcl/Menus.h"
+#include "ModuleFiles.h"
 #include "vcl/Prompts.h"
+#include "ToolServices.h"
 #include "Windows.h"
 
 #include <QApplication>
@@ -19,7 +18,6 @@
 #include <QFileInfo>
 #include <QMenuBar>
 #include <QRegularExpression>
-#include <QShortcut>
 #include <QWindow>
 #include <utility>
 
@@ -38,140 +36,6 @@ QString withExtension(const QString& fileName, const QString& extension)
 }
 
 bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
-QString readText(const QString& fileName)
-{
-    QString text;
-    QString error;
-    if (!vcl::readAnsiFile(fileName, text, &error))
-        throw IdeError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, error));
-    return text;
-}
-
-bool writeText(const QString& fileName, const QString& text)
-{
-    QString error;
-    if (vcl::writeAnsiFile(fileName, text, &error))
-        return true;
-    throw IdeError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, error));
-}
-
-class ToolServicesImpl : public TIToolServices {
-public:
-    explicit ToolServicesImpl(Ide& ide) : m_ide(ide) {}
-    QString GetCurrentFile() override
-    {
-        // The file of the front editor tab (a .cpp's module even when its header is in front).
-        if (auto buffer = m_ide.topBuffer()) {
-            Module* module = buffer->module();
-            if (module && module->kind() == Module::Kind::Unit)
-                return module->GetFileName();
-            return buffer->GetFileName();
-        }
-        auto current = m_ide.currentModule();
-        return current ? current->GetFileName() : QString();
-    }
-    std::shared_ptr<TIModuleInterface> GetModuleInterface(const QString& FileName) override;
-    bool AddNotifier(TIAddInNotifier* Notifier) override { return m_ide.addAddInNotifier(Notifier); }
-    bool RemoveNotifier(TIAddInNotifier* Notifier) override { return m_ide.removeAddInNotifier(Notifier); }
-
-private:
-    Ide& m_ide;
-};
-
-class EditorInterface : public TIEditorInterface {
-public:
-    explicit EditorInterface(QString fileName) : m_fileName(std::move(fileName)) {}
-    QString FileName() override { return m_fileName; }
-
-private:
-    QString m_fileName;
-};
-
-class ModuleInterface : public TIModuleInterface {
-public:
-    explicit ModuleInterface(std::shared_ptr<Module> module) : m_module(std::move(module)) {}
-    std::shared_ptr<TIEditorInterface> GetEditorInterface() override
-    {
-        auto module = m_module.lock();
-        if (!module)
-            return nullptr;
-        auto source = module->source();
-        return std::make_shared<EditorInterface>(source ? source->GetFileName() : module->GetFileName());
-    }
-    bool AddNotifier(TIModuleNotifier* Notifier) override
-    {
-        auto module = m_module.lock();
-        return module && module->addOldNotifier(Notifier);
-    }
-    bool RemoveNotifier(TIModuleNotifier* Notifier) override
-    {
-        auto module = m_module.lock();
-        return module && module->removeOldNotifier(Notifier);
-    }
-
-private:
-    std::weak_ptr<Module> m_module;
-};
-
-std::shared_ptr<TIModuleInterface> ToolServicesImpl::GetModuleInterface(const QString& FileName)
-{
-    auto module = m_ide.moduleOfFile(FileName);
-    return module ? std::make_shared<ModuleInterface>(module) : nullptr;
-}
-
-class KeyBindingServices : public IOTAKeyBindingServices {
-public:
-    KeyBindingServices(Ide& ide, QList<QObject*>& shortcuts) : m_ide(ide), m_shortcuts(shortcuts) {}
-    bool AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int, const QString&,
-                       const QString& MenuItemName) override;
-
-private:
-    Ide& m_ide;
-    QList<QObject*>& m_shortcuts;
-};
-
-class KeyContext : public IOTAKeyContext {
-public:
-    std::shared_ptr<IOTAEditBuffer> GetEditBuffer() override { return Ide::instance().topBuffer(); }
-};
-
-bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int,
-                                       const QString&, const QString& MenuItemName)
-{
-    if (Keys.isEmpty())
-        return false;
-    QKeySequence sequence;
-    QList<QKeyCombination> combinations;
-    for (TShortCut key : Keys) {
-        const QKeySequence one = vcl::keySequenceFromShortCut(key);
-        if (one.isEmpty())
-            return false;
-        combinations.append(one[0]);
-    }
-    const QKeyCombination none = QKeyCombination::fromCombined(0);
-    sequence = QKeySequence(combinations.value(0), combinations.value(1, none), combinations.value(2, none),
-                            combinations.value(3, none));
-    const TShortCut first = Keys.first();
-    // The key works in the main window and in the editor.
-    for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())}) {
-        auto* shortcut = new QShortcut(sequence, window);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, window, [KeyProc, MenuItemName, first] {
-            vcl::guarded(nullptr, [&] {
-                if (KeyProc) {
-                    KeyContext context;
-                    TKeyBindingResult result = krHandled;
-                    KeyProc(context, first, result);
-                } else {
-                    Ide::instance().runMenuItem(MenuItemName);
-                }
-            });
-        });
-        m_shortcuts.append(shortcut);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -198,7 +62,8 @@ std::shared_ptr<Ide> Ide::create(const Profile& profile)
             if (view && window == view->windowHandle())
                 raw->m_frontView = view.data();
     });
-    ide->m_toolServices = std::make_unique<ToolServicesImpl>(*ide);
+    ide->m_toolServices = makeToolServices(*ide);
+    ide->m_keyBindings = std::make_unique<KeyBindings>(*ide);
     BorlandIDEServices = ide;
     ToolServices = ide->m_toolServices.get();
     return ide;
@@ -227,10 +92,10 @@ void Ide::shutdown()
     m_wizards.clear();
     for (const auto& module : m_modules)
         module->notifyDestroyed();
-    m_ideNotifiers.clear();
+    m_notifiers.clear();
     m_toDoManagers.clear();
-    m_bindings.clear();
-    m_addInNotifiers.clear();
+    if (m_keyBindings)
+        m_keyBindings->clear();
     BorlandIDEServices.reset();
     ToolServices = nullptr;
     delete m_toDo;
@@ -265,83 +130,6 @@ std::shared_ptr<Module> Ide::moduleOfFile(const QString& fileName) const
     return nullptr;
 }
 
-std::shared_ptr<SourceBuffer> Ide::fileBuffer(Module* module, const QString& fileName, const QString& text) const
-{
-    auto buffer = std::make_shared<SourceBuffer>(module, fileName, text, m_profile.lineBreak);
-    buffer->SetIsReadOnly(win::isReadOnly(fileName));
-    return buffer;
-}
-
-void Ide::addUnitEditors(Module* module, const QString& unitFile)
-{
-    module->addEditor(fileBuffer(module, unitFile, readText(unitFile)));
-    if (!m_profile.delphi || extensionOf(unitFile) == QLatin1String("cpp")) {
-        const QString header = withExtension(unitFile, QStringLiteral(".h"));
-        if (QFile::exists(header))
-            module->addEditor(fileBuffer(module, header, readText(header)));
-    }
-    const QString formFile = withExtension(unitFile, QStringLiteral(".dfm"));
-    if (QFile::exists(formFile)) {
-        QFile file(formFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw IdeError(QStringLiteral("Cannot open file \"%1\". %2").arg(formFile, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        const bool binary = vcl::isBinaryForm(bytes);
-        QString text;
-        try {
-            text = vcl::fromAnsi(binary ? vcl::ObjectResourceToText(bytes) : bytes);
-        } catch (const std::exception& e) {
-            throw IdeError(QStringLiteral("Error reading %1: %2").arg(formFile, QString::fromUtf8(e.what())));
-        }
-        module->addEditor(std::make_shared<FormEditor>(module, formFile, text, binary));
-    }
-}
-
-std::shared_ptr<Module> Ide::loadModule(const QString& fileName)
-{
-    const QString ext = extensionOf(fileName);
-    if (ext == QLatin1String("dpr") || ext == QLatin1String("bpr")) {
-        auto project = std::make_shared<ProjectModule>(fileName);
-        if (ext == QLatin1String("dpr")) {
-            project->addEditor(fileBuffer(project.get(), fileName, readText(fileName)));
-        } else {
-            const QString bpr = readText(fileName);
-            const QString own = parseBuilderProject(bpr).value(0);
-            const QString source = own.isEmpty() ? withExtension(fileName, QStringLiteral(".cpp"))
-                                                 : QFileInfo(fileName).absoluteDir().absoluteFilePath(own);
-            if (QFile::exists(source))
-                project->addEditor(fileBuffer(project.get(), source, readText(source)));
-            project->setProjectText(bpr);
-            project->setProjectFileModified(false);
-        }
-        project->readUnits();
-        return project;
-    }
-    if (ext == QLatin1String("bpg")) {
-        auto group = std::make_shared<GroupModule>(fileName);
-        const QString text = readText(fileName);
-        group->addEditor(fileBuffer(group.get(), fileName, text));
-        for (const QString& project : parseProjectGroup(text))
-            group->projectFiles.append(QDir::cleanPath(QFileInfo(fileName).absoluteDir().absoluteFilePath(project)));
-        return group;
-    }
-    if (ext == QLatin1String("tlb")) {
-        auto typeLib = std::make_shared<TypeLibModule>(fileName);
-        const QString source = withExtension(fileName, QStringLiteral("_TLB") + m_profile.unitExtension);
-        if (QFile::exists(source))
-            typeLib->addEditor(fileBuffer(typeLib.get(), source, readText(source)));
-        return typeLib;
-    }
-    if (ext == QLatin1String("pas") || ext == QLatin1String("cpp")) {
-        auto unit = std::make_shared<Module>(Module::Kind::Unit, fileName);
-        addUnitEditors(unit.get(), fileName);
-        return unit;
-    }
-    auto plain = std::make_shared<Module>(Module::Kind::Plain, fileName);
-    plain->addEditor(fileBuffer(plain.get(), fileName, readText(fileName)));
-    return plain;
-}
-
 std::shared_ptr<Module> Ide::openFile(const QString& requested, bool show)
 {
     QString fileName = QFileInfo(requested).absoluteFilePath();
@@ -371,7 +159,7 @@ std::shared_ptr<Module> Ide::openFile(const QString& requested, bool show)
         throw IdeError(QStringLiteral("File not found: '%1'").arg(fileName));
     if (!notifyFile(fnFileOpening, fileName))
         return nullptr;
-    std::shared_ptr<Module> module = loadModule(fileName);
+    std::shared_ptr<Module> module = readModule(m_profile, fileName);
     m_modules.append(module);
     if (auto project = std::dynamic_pointer_cast<ProjectModule>(module)) {
         auto group = projectGroup();
@@ -562,43 +350,12 @@ bool Ide::closeAll()
     return true;
 }
 
-bool Ide::writeModuleFiles(Module* module)
-{
-    for (const auto& editor : module->editors()) {
-        if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
-            if (!buffer->GetModified() && QFile::exists(buffer->GetFileName()))
-                continue;
-            writeText(buffer->GetFileName(), buffer->text());
-            buffer->SetModified(false);
-        } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
-            if (!form->GetModified() && QFile::exists(form->GetFileName()))
-                continue;
-            if (form->binaryOnDisk()) {
-                QFile file(form->GetFileName());
-                if (!(file.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther)) &&
-                    file.exists())
-                    throw IdeError(QStringLiteral("Cannot create file \"%1\". Access is denied").arg(form->GetFileName()));
-                const QByteArray resource = vcl::ObjectTextToResource(withLineBreaks(form->text(), QStringLiteral("\r\n")));
-                if (!file.open(QIODevice::WriteOnly) || file.write(resource) < 0)
-                    throw IdeError(QStringLiteral("Cannot create file \"%1\". %2").arg(form->GetFileName(), file.errorString()));
-            } else {
-                writeText(form->GetFileName(), form->fileText());
-            }
-            form->markSaved();
-        }
-    }
-    // An unchanged .bpr is not written again (it may be read-only, checked in).
-    if (auto project = dynamic_cast<ProjectModule*>(module); project && project->projectFileModified()) {
-        writeText(project->GetFileName(), project->projectText());
-        project->setProjectFileModified(false);
-    }
-    return true;
-}
-
 bool Ide::saveModule(Module* module, const QString& newFileName)
 {
-    if (newFileName.isEmpty() || sameFile(newFileName, module->GetFileName()))
-        return writeModuleFiles(module);
+    if (newFileName.isEmpty() || sameFile(newFileName, module->GetFileName())) {
+        writeModule(*module);
+        return true;
+    }
     // Save As: every file of the module takes the new base name.
     const QString oldName = module->GetFileName();
     const QString newBase = QFileInfo(newFileName).absolutePath() + QLatin1Char('/') + QFileInfo(newFileName).completeBaseName();
@@ -624,7 +381,7 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
         if (m.hasMatch())
             source->setText(QString(text).replace(m.capturedEnd(1), m.capturedLength() - m.capturedLength(1), newName));
     }
-    writeModuleFiles(module);
+    writeModule(*module);
     // Projects holding the unit now list the new file.
     for (const auto& other : m_modules)
         if (auto project = std::dynamic_pointer_cast<ProjectModule>(other); project && project->holds(oldName)) {
@@ -643,39 +400,9 @@ void Ide::reloadModule(Module* module, const QString& fileName)
     // its _TLB source is a text like any other.
     if (module->kind() == Module::Kind::TypeLib && sameFile(fileName, module->GetFileName()))
         throw IdeError(QStringLiteral("A type library cannot be reloaded; close and reopen it"));
-    for (const auto& editor : module->editors()) {
-        if (!QFile::exists(editor->GetFileName()))
-            continue;
-        if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
-            const QString text = readText(buffer->GetFileName());
-            if (withLfBreaks(text) != buffer->plainText()) {
-                const int cursor = buffer->cursorPosition();
-                buffer->setText(text);
-                buffer->setCursorPosition(cursor);
-            }
-            buffer->takeLineBreaksOf(text);
-            buffer->SetModified(false);
-            buffer->SetIsReadOnly(win::isReadOnly(buffer->GetFileName()));
-        } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
-            QFile file(form->GetFileName());
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                const QString text = vcl::fromAnsi(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : bytes);
-                form->setText(text);
-                form->takeLineBreaksOf(text);
-                form->markSaved();
-                if (auto view = m_formViews.value(module))
-                    view->refresh();
-            }
-        }
-    }
-    if (auto project = dynamic_cast<ProjectModule*>(module)) {
-        if (project->builder()) {
-            project->setProjectText(readText(project->GetFileName()));
-            project->setProjectFileModified(false);
-        }
-        project->readUnits();
-    }
+    rereadModule(*module);
+    if (auto view = m_formViews.value(module))
+        view->refresh();
     emit modulesChanged();
 }
 
@@ -743,12 +470,12 @@ std::shared_ptr<Module> Ide::newProject()
     const QString name = QStringLiteral("Project%1").arg(n);
     const QString fileName = folder + QLatin1Char('/') + name + ext;
     if (m_profile.delphi) {
-        writeText(fileName, newDelphiProject(name, {}));
+        writeTextFile(fileName, newDelphiProject(name, {}));
     } else {
-        writeText(folder + QLatin1Char('/') + name + QStringLiteral(".cpp"),
+        writeTextFile(folder + QLatin1Char('/') + name + QStringLiteral(".cpp"),
                   QStringLiteral("#include <vcl.h>\r\n#pragma hdrstop\r\n\r\nWINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)\r\n{\r\n"
                                  "    Application->Initialize();\r\n    Application->Run();\r\n    return 0;\r\n}\r\n"));
-        writeText(fileName, newBuilderProject(name, {name + QStringLiteral(".cpp")}));
+        writeTextFile(fileName, newBuilderProject(name, {name + QStringLiteral(".cpp")}));
     }
     return openFile(fileName);
 }
@@ -793,47 +520,22 @@ bool Ide::editorFails(const Module* module, int index) const
 
 // ---------------------------------------------------------------- notifications
 
-bool Ide::notifyFile(TFileNotification code, const QString& fileName)
-{
-    bool cancel = false;
-    const QList<TIAddInNotifier*> notifiers = m_addInNotifiers;
-    for (TIAddInNotifier* notifier : notifiers)
-        if (m_addInNotifiers.contains(notifier))
-            vcl::guarded(nullptr, [&] { notifier->FileNotification(code, fileName, cancel); });
-    if (code == fnFileOpening)
-        notifyIdeFile(ofnFileOpening, fileName);
-    return !cancel;
-}
+bool Ide::notifyFile(TFileNotification code, const QString& fileName) { return m_notifiers.notifyFile(code, fileName); }
 
-void Ide::notifyIdeFile(TOTAFileNotification code, const QString& fileName)
-{
-    const auto notifiers = m_ideNotifiers;
-    for (auto it = notifiers.begin(); it != notifiers.end(); ++it) {
-        if (!m_ideNotifiers.contains(it.key()))
-            continue;
-        bool cancel = false;
-        vcl::guarded(nullptr, [&] { it.value()->FileNotification(code, fileName, cancel); });
-    }
-}
+void Ide::notifyIdeFile(TOTAFileNotification code, const QString& fileName) { m_notifiers.notifyIdeFile(code, fileName); }
 
-bool Ide::addAddInNotifier(TIAddInNotifier* notifier)
-{
-    if (!notifier || m_addInNotifiers.contains(notifier))
-        return false;
-    m_addInNotifiers.append(notifier);
-    return true;
-}
+bool Ide::addAddInNotifier(TIAddInNotifier* notifier) { return m_notifiers.addAddIn(notifier); }
 
-bool Ide::removeAddInNotifier(TIAddInNotifier* notifier) { return m_addInNotifiers.removeAll(notifier) > 0; }
+bool Ide::removeAddInNotifier(TIAddInNotifier* notifier) { return m_notifiers.removeAddIn(notifier); }
 
 int Ide::AddNotifier(const std::shared_ptr<IOTAIDENotifier>& Notifier)
 {
     const int index = m_nextIndex++;
-    m_ideNotifiers.insert(index, Notifier);
+    m_notifiers.addIde(index, Notifier);
     return index;
 }
 
-void Ide::RemoveNotifier(int Index) { m_ideNotifiers.remove(Index); }
+void Ide::RemoveNotifier(int Index) { m_notifiers.removeIde(Index); }
 
 int Ide::AddWizard(const std::shared_ptr<IOTAWizard>& Wizard)
 {
@@ -942,48 +644,18 @@ vcl::ToolBar* Ide::ToolBar(const QString& Name)
 int Ide::AddKeyboardBinding(const std::shared_ptr<IOTAKeyboardBinding>& Binding)
 {
     const int index = m_nextIndex++;
-    BindingEntry& entry = m_bindings[index];
-    entry.binding = Binding;
-    KeyBindingServices services(*this, entry.shortcuts);
-    vcl::guarded(nullptr, [&] { Binding->BindKeyboard(services); });
+    m_keyBindings->add(index, Binding);
     return index;
 }
 
-void Ide::RemoveKeyboardBinding(int Index)
-{
-    const BindingEntry entry = m_bindings.take(Index);
-    qDeleteAll(entry.shortcuts);
-}
+void Ide::RemoveKeyboardBinding(int Index) { m_keyBindings->remove(Index); }
 
-bool Ide::runMenuItem(const QString& name)
-{
-    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
-        for (QAction* action : actions) {
-            if (action->objectName().compare(name, Qt::CaseInsensitive) == 0)
-                return action;
-            if (QMenu* menu = action->menu())
-                if (QAction* below = find(menu->actions()))
-                    return below;
-        }
-        return nullptr;
-    };
-    QAction* action = m_main ? find(m_main->menuBar()->actions()) : nullptr;
-    if (!action || !action->isEnabled())
-        return false;
-    if (auto* item = qobject_cast<vcl::MenuItem*>(action)) {
-        if (item->GetAction())
-            item->GetAction()->Update();
-        if (!item->isEnabled())
-            return false;
-    }
-    action->trigger();
-    return true;
-}
+bool Ide::runMenuItem(const QString& name) { return host::runMenuItem(m_main ? m_main->menuBar() : nullptr, name); }
 
 int Ide::AddManager(const std::shared_ptr<IOTAToDoManager>& Manager)
 {
     const int index = m_nextIndex++;
-    m_toDoManagers.insert(index, Manager);
+    m_toDoManagers.add(index, Manager);
     UpdateList();
     return index;
 }
@@ -1000,18 +672,6 @@ void Ide::UpdateList()
         m_toDo->refresh();
 }
 
-QList<std::shared_ptr<IOTAToDoItem>> Ide::toDoItems()
-{
-    QList<std::shared_ptr<IOTAToDoItem>> items;
-    const auto managers = m_toDoManagers;
-    for (const auto& manager : managers)
-        vcl::guarded(nullptr, [&] {
-            const int count = manager->GetItemCount();
-            for (int i = 0; i < count; ++i)
-                if (auto item = manager->GetItem(i))
-                    items.append(item);
-        });
-    return items;
-}
+QList<std::shared_ptr<IOTAToDoItem>> Ide::toDoItems() { return m_toDoManagers.items(); }
 
 } // namespace host

@@ -2,8 +2,11 @@
 // The IDE: its open modules, its windows and the Open Tools API services it
 // offers add-ins (BorlandIDEServices is this object; ToolServices a small
 // companion). Everything runs on the main thread.
+#include "IdeError.h"
 #include "Modules.h"
+#include "Notifiers.h"
 #include "Profile.h"
+#include "ToDoManagers.h"
 #include "ota/ToolsAPI.h"
 
 #include <QMap>
@@ -26,12 +29,7 @@ class ProjectManagerForm;
 class ToDoWindow;
 class FormView;
 class TypeLibEditForm;
-
-// A failure the user sees as a message box with this text.
-class IdeError : public std::runtime_error {
-public:
-    explicit IdeError(const QString& message) : std::runtime_error(message.toStdString()) {}
-};
+class KeyBindings;
 
 class Ide : public QObject,
             public IBorlandIDEServices,
@@ -156,13 +154,8 @@ signals:
 
 private:
     explicit Ide(const Profile& profile);
-    std::shared_ptr<Module> loadModule(const QString& fileName);
-    // A source buffer over a file's text, read-only when the file is.
-    std::shared_ptr<SourceBuffer> fileBuffer(Module* module, const QString& fileName, const QString& text) const;
-    void addUnitEditors(Module* module, const QString& unitFile);
     void showModule(Module* module);
     void closeWindowsOf(Module* module);
-    bool writeModuleFiles(Module* module);
 
     Profile m_profile;
     MainWindow* m_main = nullptr;
@@ -180,16 +173,11 @@ private:
     QString m_failingFile;
     int m_failingIndex = -1;
 
-    QMap<int, std::shared_ptr<IOTAIDENotifier>> m_ideNotifiers;
+    FileNotifiers m_notifiers;
     QMap<int, std::shared_ptr<IOTAWizard>> m_wizards;
-    QMap<int, std::shared_ptr<IOTAToDoManager>> m_toDoManagers;
-    struct BindingEntry {
-        std::shared_ptr<IOTAKeyboardBinding> binding;
-        QList<QObject*> shortcuts;
-    };
-    QMap<int, BindingEntry> m_bindings;
-    int m_nextIndex = 0;
-    QList<TIAddInNotifier*> m_addInNotifiers;
+    ToDoManagers m_toDoManagers;
+    std::unique_ptr<KeyBindings> m_keyBindings;
+    int m_nextIndex = 0; // one count for the indices of notifiers, wizards, bindings and managers
     QList<TWizardTerminateProc> m_terminateProcs;
     std::unique_ptr<TIToolServices> m_toolServices;
     bool m_shutDown = false;

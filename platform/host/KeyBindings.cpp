@@ -1,0 +1,112 @@
+#include "KeyBindings.h"
+
+#include "vcl/Application.h"
+#include "vcl/Keys.h"
+#include "vcl/Menus.h"
+#include "EditWindow.h"
+#include "Ide.h"
+#include "MainWindow.h"
+
+#include <QMenuBar>
+#include <QShortcut>
+#include <functional>
+
+namespace host {
+
+namespace {
+
+class KeyBindingServices : public IOTAKeyBindingServices {
+public:
+    KeyBindingServices(Ide& ide, QList<QObject*>& shortcuts) : m_ide(ide), m_shortcuts(shortcuts) {}
+    bool AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int, const QString&,
+                       const QString& MenuItemName) override;
+
+private:
+    Ide& m_ide;
+    QList<QObject*>& m_shortcuts;
+};
+
+class KeyContext : public IOTAKeyContext {
+public:
+    std::shared_ptr<IOTAEditBuffer> GetEditBuffer() override { return Ide::instance().topBuffer(); }
+};
+
+bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int,
+                                       const QString&, const QString& MenuItemName)
+{
+    if (Keys.isEmpty())
+        return false;
+    QKeySequence sequence;
+    QList<QKeyCombination> combinations;
+    for (TShortCut key : Keys) {
+        const QKeySequence one = vcl::keySequenceFromShortCut(key);
+        if (one.isEmpty())
+            return false;
+        combinations.append(one[0]);
+    }
+    const QKeyCombination none = QKeyCombination::fromCombined(0);
+    sequence = QKeySequence(combinations.value(0), combinations.value(1, none), combinations.value(2, none),
+                            combinations.value(3, none));
+    const TShortCut first = Keys.first();
+    // The key works in the main window and in the editor.
+    for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())}) {
+        auto* shortcut = new QShortcut(sequence, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, window, [KeyProc, MenuItemName, first] {
+            vcl::guarded(nullptr, [&] {
+                if (KeyProc) {
+                    KeyContext context;
+                    TKeyBindingResult result = krHandled;
+                    KeyProc(context, first, result);
+                } else {
+                    Ide::instance().runMenuItem(MenuItemName);
+                }
+            });
+        });
+        m_shortcuts.append(shortcut);
+    }
+    return true;
+}
+
+} // namespace
+
+void KeyBindings::add(int index, const std::shared_ptr<IOTAKeyboardBinding>& binding)
+{
+    Entry& entry = m_bindings[index];
+    entry.binding = binding;
+    KeyBindingServices services(m_ide, entry.shortcuts);
+    vcl::guarded(nullptr, [&] { binding->BindKeyboard(services); });
+}
+
+void KeyBindings::remove(int index)
+{
+    const Entry entry = m_bindings.take(index);
+    qDeleteAll(entry.shortcuts);
+}
+
+bool runMenuItem(QMenuBar* menuBar, const QString& name)
+{
+    std::function<QAction*(const QList<QAction*>&)> find = [&](const QList<QAction*>& actions) -> QAction* {
+        for (QAction* action : actions) {
+            if (action->objectName().compare(name, Qt::CaseInsensitive) == 0)
+                return action;
+            if (QMenu* menu = action->menu())
+                if (QAction* below = find(menu->actions()))
+                    return below;
+        }
+        return nullptr;
+    };
+    QAction* action = menuBar ? find(menuBar->actions()) : nullptr;
+    if (!action || !action->isEnabled())
+        return false;
+    if (auto* item = qobject_cast<vcl::MenuItem*>(action)) {
+        if (item->GetAction())
+            item->GetAction()->Update();
+        if (!item->isEnabled())
+            return false;
+    }
+    action->trigger();
+    return true;
+}
+
+} // namespace host

@@ -1,0 +1,42 @@
+#pragma once
+// The add-ins' keyboard bindings (IOTAKeyboardServices): each key sequence a
+// binding asks for becomes a shortcut of the main window and of the editor
+// window, running the binding's procedure or the menu item it names.
+#include "ota/ToolsAPI.h"
+
+#include <QList>
+#include <QMap>
+#include <memory>
+
+class QMenuBar;
+class QObject;
+
+namespace host {
+
+class Ide;
+
+class KeyBindings {
+public:
+    explicit KeyBindings(Ide& ide) : m_ide(ide) {}
+
+    // Lets the binding bind its keys (its exceptions go to the application).
+    void add(int index, const std::shared_ptr<IOTAKeyboardBinding>& binding);
+    // Removes the binding's shortcuts.
+    void remove(int index);
+    // Forgets the bindings; their shortcuts go with their windows.
+    void clear() { m_bindings.clear(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<IOTAKeyboardBinding> binding;
+        QList<QObject*> shortcuts;
+    };
+    Ide& m_ide;
+    QMap<int, Entry> m_bindings;
+};
+
+// Runs the menu item of that name anywhere in the menu bar's tree, as its key
+// would: false when there is none or it is disabled.
+bool runMenuItem(QMenuBar* menuBar, const QString& name);
+
+} // namespace host

@@ -1,0 +1,28 @@
+#pragma once
+// The files of a module on disk: the only code that knows which files a unit,
+// project, group, type library or plain file has and how each is read and
+// written (Windows-1252 text; forms as text or as a binary form resource).
+// Failures throw IdeError with the text the user sees.
+#include "IdeError.h"
+#include "Modules.h"
+#include "Profile.h"
+
+#include <memory>
+
+namespace host {
+
+// A text file's contents; "Cannot open file ..." when it cannot be read.
+QString readTextFile(const QString& fileName);
+// Writes the text; "Cannot create file ..." when it cannot be written.
+void writeTextFile(const QString& fileName, const QString& text);
+
+// A module over the file with its editors read from disk (a unit has its
+// source, its header where the profile has one, and its form).
+std::shared_ptr<Module> readModule(const Profile& profile, const QString& fileName);
+// Writes the module's changed files and those not on disk yet.
+void writeModule(Module& module);
+// Reads the module's files again into its editors; a file gone from disk
+// leaves its editor as it is.
+void rereadModule(Module& module);
+
+} // namespace host
