@@ -30,6 +30,29 @@ std::shared_ptr<SourceBuffer> fileBuffer(const Profile& profile, Module* module,
     return buffer;
 }
 
+// A form file's text and whether it is a binary form resource on disk. A
+// form the reader cannot read gives the reader's error.
+struct FormFile {
+    QString text;
+    bool binary = false;
+};
+
+FormFile readFormFile(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw IdeError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    FormFile form;
+    form.binary = vcl::isBinaryForm(bytes);
+    try {
+        form.text = vcl::fromAnsi(form.binary ? vcl::ObjectResourceToText(bytes) : bytes);
+    } catch (const std::exception& e) {
+        throw IdeError(QStringLiteral("Error reading %1: %2").arg(fileName, QString::fromUtf8(e.what())));
+    }
+    return form;
+}
+
 void addUnitEditors(const Profile& profile, Module* module, const QString& unitFile)
 {
     module->addEditor(fileBuffer(profile, module, unitFile, readTextFile(unitFile)));
@@ -40,18 +63,8 @@ void addUnitEditors(const Profile& profile, Module* module, const QString& unitF
     }
     const QString formFile = withExtension(unitFile, QStringLiteral(".dfm"));
     if (QFile::exists(formFile)) {
-        QFile file(formFile);
-        if (!file.open(QIODevice::ReadOnly))
-            throw IdeError(QStringLiteral("Cannot open file \"%1\". %2").arg(formFile, file.errorString()));
-        const QByteArray bytes = file.readAll();
-        const bool binary = vcl::isBinaryForm(bytes);
-        QString text;
-        try {
-            text = vcl::fromAnsi(binary ? vcl::ObjectResourceToText(bytes) : bytes);
-        } catch (const std::exception& e) {
-            throw IdeError(QStringLiteral("Error reading %1: %2").arg(formFile, QString::fromUtf8(e.what())));
-        }
-        module->addEditor(std::make_shared<FormEditor>(module, formFile, text, binary));
+        const FormFile form = readFormFile(formFile);
+        module->addEditor(std::make_shared<FormEditor>(module, formFile, form.text, form.binary));
     }
 }
 
@@ -166,14 +179,10 @@ void rereadModule(Module& module)
             buffer->SetModified(false);
             buffer->SetIsReadOnly(win::isReadOnly(buffer->GetFileName()));
         } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
-            QFile file(form->GetFileName());
-            if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray bytes = file.readAll();
-                const QString text = vcl::fromAnsi(vcl::isBinaryForm(bytes) ? vcl::ObjectResourceToText(bytes) : bytes);
-                form->setText(text);
-                form->takeLineBreaksOf(text);
-                form->markSaved();
-            }
+            const QString text = readFormFile(form->GetFileName()).text;
+            form->setText(text);
+            form->takeLineBreaksOf(text);
+            form->markSaved();
         }
     }
     if (auto project = dynamic_cast<ProjectModule*>(&module)) {

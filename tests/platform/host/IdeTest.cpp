@@ -575,6 +575,45 @@ TEST_F(HostFixture, TypeLibraryIsClosedAndReopenedNotReloaded)
     EXPECT_TRUE(Supports<IOTATypeLibModule>(moduleServices()->FindModule(path("Project1.tlb"))));
 }
 
+TEST_F(HostFixture, DamagedBinaryFormGivesTheReadersErrorOnOpenAndOnReload)
+{
+    const QByteArray resource = vcl::ObjectTextToResource(read(QStringLiteral("Unit1.dfm")));
+    const QByteArray damaged = resource.left(resource.size() - 3); // cut inside the last property
+    QString readerError;
+    try {
+        vcl::ObjectResourceToText(damaged);
+    } catch (const vcl::EReadError& e) {
+        readerError = e.Message();
+    }
+    ASSERT_FALSE(readerError.isEmpty());
+    const std::string expected = QStringLiteral("Error reading %1: %2").arg(path("Unit1.dfm"), readerError).toStdString();
+    auto damageForm = [&] {
+        QFile file(path("Unit1.dfm"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    };
+
+    damageForm();
+    try {
+        m_ide->openFile(path("Unit1.pas"));
+        ADD_FAILURE() << "a damaged form opened";
+    } catch (const IdeError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+
+    write(QStringLiteral("Unit1.dfm"), QStringLiteral("object Form1: TForm1\r\n  Left = 192\r\nend\r\n"));
+    auto unit = m_ide->openFile(path("Unit1.pas"));
+    ASSERT_TRUE(unit && unit->form());
+    damageForm();
+    try {
+        m_ide->reloadModule(unit.get(), path("Unit1.pas"));
+        ADD_FAILURE() << "a damaged form reloaded";
+    } catch (const IdeError& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+    EXPECT_TRUE(unit->form()->text().contains(QStringLiteral("Left = 192"))) << "the form keeps what it had";
+}
+
 TEST_F(HostFixture, NewUnitJoinsTheProjectAndSavingAsksForItsName)
 {
     m_ide->openFile(path("Project1.dpr"));
