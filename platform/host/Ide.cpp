@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QWindow>
 #include <utility>
 
@@ -358,11 +357,8 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
     }
     // Save As: every file of the module takes the new base name.
     const QString oldName = module->GetFileName();
-    const QString newBase = QFileInfo(newFileName).absolutePath() + QLatin1Char('/') + QFileInfo(newFileName).completeBaseName();
     for (const auto& editor : module->editors()) {
-        const QFileInfo info(editor->GetFileName());
-        QString suffix = info.fileName().mid(QFileInfo(oldName).completeBaseName().size());
-        editor->SetFileName(newBase + suffix);
+        editor->SetFileName(renamedModuleFile(editor->GetFileName(), oldName, newFileName));
         if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor))
             buffer->SetModified(true);
     }
@@ -373,13 +369,8 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
     } else if (project) {
         project->setProjectText(renameDelphiProject(project->projectText(), newName));
     } else if (auto source = module->source(); source && extensionOf(source->GetFileName()) == QLatin1String("pas")) {
-        // A Pascal unit's name is its file's name.
-        const QString text = source->text();
-        static const QRegularExpression header(QStringLiteral("^(\\s*unit\\s+)[A-Za-z_][A-Za-z0-9_]*"),
-                                               QRegularExpression::CaseInsensitiveOption);
-        const QRegularExpressionMatch m = header.match(text);
-        if (m.hasMatch())
-            source->setText(QString(text).replace(m.capturedEnd(1), m.capturedLength() - m.capturedLength(1), newName));
+        if (const QString text = source->text(), renamed = renamePascalUnit(text, newName); renamed != text)
+            source->setText(renamed);
     }
     writeModule(*module);
     // Projects holding the unit now list the new file.
@@ -435,16 +426,10 @@ std::shared_ptr<Module> Ide::newUnit()
 {
     auto project = activeProject();
     const QString folder = project ? QFileInfo(project->GetFileName()).absolutePath() : QDir::currentPath();
-    int n = 1;
-    while (QFile::exists(QStringLiteral("%1/Unit%2%3").arg(folder).arg(n).arg(m_profile.unitExtension)) ||
-           moduleOfFile(QStringLiteral("%1/Unit%2%3").arg(folder).arg(n).arg(m_profile.unitExtension)))
-        ++n;
-    const QString name = QStringLiteral("Unit%1").arg(n);
-    const QString fileName = folder + QLatin1Char('/') + name + m_profile.unitExtension;
-    const QString text = m_profile.delphi
-                             ? QStringLiteral("unit %1;\n\ninterface\n\nimplementation\n\nend.\n").arg(name)
-                             : QStringLiteral("//---------------------------------------------------------------------------\n"
-                                              "#pragma hdrstop\n\n#include \"%1.h\"\n").arg(name);
+    const QString fileName = firstFreeFileName(folder, QStringLiteral("Unit"), m_profile.unitExtension,
+                                               [this](const QString& name) { return QFile::exists(name) || moduleOfFile(name); });
+    const QString name = QFileInfo(fileName).completeBaseName();
+    const QString text = m_profile.delphi ? newPascalUnit(name) : newBuilderUnit(name);
     auto unit = std::make_shared<Module>(Module::Kind::Unit, fileName);
     auto buffer = std::make_shared<SourceBuffer>(unit.get(), fileName, withLineBreaks(text, m_profile.lineBreak),
                                                  m_profile.lineBreak);
@@ -462,19 +447,15 @@ std::shared_ptr<Module> Ide::newUnit()
 
 std::shared_ptr<Module> Ide::newProject()
 {
-    int n = 1;
     const QString folder = QDir::currentPath();
-    const QString ext = m_profile.delphi ? QStringLiteral(".dpr") : QStringLiteral(".bpr");
-    while (QFile::exists(QStringLiteral("%1/Project%2%3").arg(folder).arg(n).arg(ext)))
-        ++n;
-    const QString name = QStringLiteral("Project%1").arg(n);
-    const QString fileName = folder + QLatin1Char('/') + name + ext;
+    const QString fileName = firstFreeFileName(folder, QStringLiteral("Project"),
+                                               m_profile.delphi ? QStringLiteral(".dpr") : QStringLiteral(".bpr"),
+                                               [](const QString& name) { return QFile::exists(name); });
+    const QString name = QFileInfo(fileName).completeBaseName();
     if (m_profile.delphi) {
         writeTextFile(fileName, newDelphiProject(name, {}));
     } else {
-        writeTextFile(folder + QLatin1Char('/') + name + QStringLiteral(".cpp"),
-                  QStringLiteral("#include <vcl.h>\r\n#pragma hdrstop\r\n\r\nWINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)\r\n{\r\n"
-                                 "    Application->Initialize();\r\n    Application->Run();\r\n    return 0;\r\n}\r\n"));
+        writeTextFile(folder + QLatin1Char('/') + name + QStringLiteral(".cpp"), newBuilderProgram());
         writeTextFile(fileName, newBuilderProject(name, {name + QStringLiteral(".cpp")}));
     }
     return openFile(fileName);

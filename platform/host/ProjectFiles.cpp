@@ -304,4 +304,48 @@ QString newProjectGroup(const QStringList& projects)
     return lines.join(QStringLiteral("\r\n"));
 }
 
+QString firstFreeFileName(const QString& folder, const QString& stem, const QString& extension,
+                          const std::function<bool(const QString& fileName)>& taken)
+{
+    for (int n = 1;; ++n) {
+        const QString fileName = QStringLiteral("%1/%2%3%4").arg(folder, stem).arg(n).arg(extension);
+        if (!taken(fileName))
+            return fileName;
+    }
+}
+
+QString newPascalUnit(const QString& name)
+{
+    return QStringLiteral("unit %1;\n\ninterface\n\nimplementation\n\nend.\n").arg(name);
+}
+
+QString newBuilderUnit(const QString& name)
+{
+    return QStringLiteral("//---------------------------------------------------------------------------\n"
+                          "#pragma hdrstop\n\n#include \"%1.h\"\n").arg(name);
+}
+
+QString newBuilderProgram()
+{
+    return QStringLiteral("#include <vcl.h>\r\n#pragma hdrstop\r\n\r\nWINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)\r\n{\r\n"
+                          "    Application->Initialize();\r\n    Application->Run();\r\n    return 0;\r\n}\r\n");
+}
+
+QString renamePascalUnit(const QString& source, const QString& newName)
+{
+    static const QRegularExpression header(QStringLiteral("^(\\s*unit\\s+)[A-Za-z_][A-Za-z0-9_]*"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = header.match(source);
+    if (!m.hasMatch())
+        return source;
+    return QString(source).replace(m.capturedEnd(1), m.capturedLength() - m.capturedLength(1), newName);
+}
+
+QString renamedModuleFile(const QString& fileName, const QString& moduleFile, const QString& newModuleFile)
+{
+    const QFileInfo newInfo(newModuleFile);
+    const QString newBase = newInfo.absolutePath() + QLatin1Char('/') + newInfo.completeBaseName();
+    return newBase + QFileInfo(fileName).fileName().mid(QFileInfo(moduleFile).completeBaseName().size());
+}
+
 } // namespace host

@@ -3,9 +3,12 @@
 // uses clause naming the project's units with `in '...'` paths and `{Form}`
 // comments), C++Builder projects (.bpr, the OBJFILES list) and project
 // groups (.bpg, one make rule per project). Paths in the files are relative
-// to the project file's folder.
+// to the project file's folder. Also the names and first texts of new
+// files and the names a Save As gives.
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 namespace host {
 
@@ -39,5 +42,23 @@ QString newBuilderProject(const QString& name, const QStringList& sources);
 // The project files of a .bpg, in order.
 QStringList parseProjectGroup(const QString& text);
 QString newProjectGroup(const QStringList& projects);
+
+// ---- naming and templates of new and renamed files
+
+// The first "folder/stemN.ext" (N = 1, 2, ...) that taken() turns down:
+// Unit1.pas, Project2.dpr.
+QString firstFreeFileName(const QString& folder, const QString& stem, const QString& extension,
+                          const std::function<bool(const QString& fileName)>& taken);
+// The text of a new unit (LF breaks): a Pascal unit, or a C++ unit's source.
+QString newPascalUnit(const QString& name);
+QString newBuilderUnit(const QString& name);
+// The source of a new C++Builder program (CR LF breaks).
+QString newBuilderProgram();
+// The source with the unit's heading ("unit Name;") renamed: a Pascal unit's
+// name is its file's name. Unchanged when it has no heading.
+QString renamePascalUnit(const QString& source, const QString& newName);
+// Save As: the new name of one of a module's files when the module's own file
+// is renamed (the base name is swapped, the rest kept: Unit1.dfm -> Main.dfm).
+QString renamedModuleFile(const QString& fileName, const QString& moduleFile, const QString& newModuleFile);
 
 } // namespace host

@@ -86,3 +86,47 @@ TEST(BuilderProjectAndGroup, FileListsReadAndWritten)
     EXPECT_EQ(parseProjectGroup(QStringLiteral("#---\nVERSION = BWS.01\nPROJECTS = a.exe\ndefault: $(PROJECTS)\n\na.exe: a.dpr\n  $(DCC)\n")),
               QStringList{"a.dpr"});
 }
+
+TEST(NewFiles, FirstFreeNameSkipsWhatIsTaken)
+{
+    const QStringList taken{"/p/Unit1.pas", "/p/Unit2.pas", "/p/Unit4.pas"};
+    auto isTaken = [&](const QString& name) { return taken.contains(name); };
+    EXPECT_EQ(firstFreeFileName("/p", "Unit", ".pas", isTaken), QStringLiteral("/p/Unit3.pas"));
+    EXPECT_EQ(firstFreeFileName("/p", "Project", ".dpr", isTaken), QStringLiteral("/p/Project1.dpr"));
+}
+
+TEST(NewFiles, PascalUnitHeadingFollowsItsFileName)
+{
+    struct Case {
+        const char* why;
+        QString source, renamed;
+    };
+    const Case cases[] = {
+        {"the heading", "unit Unit1;\r\n\r\ninterface\r\n", "unit Main;\r\n\r\ninterface\r\n"},
+        {"any case, space before it", "\r\n  UNIT\tUnit1 ;\r\nend.", "\r\n  UNIT\tMain ;\r\nend."},
+        {"only the heading's name", "unit Unit1;\r\nuses Unit1x;\r\n", "unit Main;\r\nuses Unit1x;\r\n"},
+        {"a new unit's text", newPascalUnit("Unit7"), newPascalUnit("Main")},
+        {"no heading: unchanged", "program Unit1;\r\n", "program Unit1;\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(renamePascalUnit(c.source, "Main"), c.renamed) << c.why;
+}
+
+TEST(NewFiles, SaveAsSwapsTheBaseNameOfEachFile)
+{
+    struct Case {
+        const char* file;
+        const char* module;
+        const char* newModule;
+        const char* renamed;
+    };
+    const Case cases[] = {
+        {"/p/Unit1.pas", "/p/Unit1.pas", "/q/Main.pas", "/q/Main.pas"},
+        {"/p/Unit1.dfm", "/p/Unit1.pas", "/q/Main.pas", "/q/Main.dfm"},
+        {"/p/Unit1.h", "/p/Unit1.cpp", "/q/Main.cpp", "/q/Main.h"},
+        // a type library's source keeps what follows the library's name
+        {"/p/Project1_TLB.pas", "/p/Project1.tlb", "/p/Lib.tlb", "/p/Lib_TLB.pas"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(renamedModuleFile(c.file, c.module, c.newModule), QString::fromLatin1(c.renamed)) << c.file;
+}
