@@ -2,10 +2,10 @@
 // A Qt application for the forms and a registry store without window
 // placements, so each test starts from forms that were never saved.
 #include "win/Registry.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
@@ -18,14 +18,7 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 
 class DialogsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "dialogs-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qvntest::app(); }
 
     void SetUp() override { store().deleteKey(win::RootKey::CurrentUser, "Software"); }
 

@@ -1,28 +1,15 @@
 #include "uDmGlobalComps.h"
 
 #include "QVNTypes.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QImage>
-
-namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "globalcomps-tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
-} // namespace
 
 TEST(DmGlobalComps, SharedImageListOfDistinctPictures)
 {
-    app();
+    qvntest::app();
     TDmGlobalComps* comps = DmGlobalComps();
     EXPECT_EQ(DmGlobalComps(), comps) << "one module until shut-down";
     vcl::ImageList* images = comps->imglImages;

@@ -10,11 +10,11 @@
 #include "host/EditWindow.h"
 #include "host/Ide.h"
 #include "win/System.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 
 #include <optional>
@@ -29,14 +29,7 @@ const QString FormText = QStringLiteral("object Form1: TForm1\r\n  Left = 192\r\
 
 class KeywordInserterTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "keyword-inserter-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qvntest::app(); }
 
     void SetUp() override
     {

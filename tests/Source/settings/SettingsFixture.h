@@ -3,10 +3,10 @@
 // test starts from the defaults; plus a QApplication for widgets and prompts.
 #include "win/Registry.h"
 #include "uQVNConsts.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -22,14 +22,7 @@ inline void PrintTo(const QString& text, std::ostream* os)
 
 class SettingsTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "settings-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qvntest::app(); }
 
     void SetUp() override
     {

@@ -6,7 +6,6 @@
 #include "uQVNRegistry.h"
 #include "vss/vssengine.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -14,16 +13,6 @@
 #include <dlfcn.h>
 
 namespace accesstest {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "QVNAccessTests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: destroying it among the exit-time statics crashes Qt.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 namespace {
 
@@ -172,7 +161,7 @@ void resetSourceSafeKeys()
 
 void AccessTest::SetUp()
 {
-    app();
+    qvntest::app();
     resetSourceSafeKeys();
     ASSERT_NE(library(), nullptr) << ::dlerror();
     ASSERT_EQ(registerLibrary(), 0);

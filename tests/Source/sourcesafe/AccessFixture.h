@@ -5,6 +5,7 @@
 #include "vcl/ModalRunner.h"
 #include "vcl/Prompts.h"
 #include "SourceSafeTypeLib_TLB.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,9 @@
 #include <memory>
 #include <string>
 
-class QApplication;
-
 namespace accesstest {
 
-QApplication& app();
+using qvntest::app;
 
 // SSAPI.DLL's own exports, loaded once for the whole process.
 int registerLibrary();   // DllRegisterServer

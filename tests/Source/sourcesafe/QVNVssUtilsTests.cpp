@@ -2,6 +2,7 @@
 // command line with the session's log-on in the child's environment only.
 #include "QVNVssUtils.h"
 #include "SourceSafeTypeLib_TLB.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 #include "uQVNUtils.h"
@@ -10,7 +11,6 @@
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMap>
 
 #include <cstdlib>
@@ -73,23 +73,9 @@ TEST(SourceSafePaths, RelativeSpec)
         EXPECT_EQ(RelativeSpec(c.from, c.to), c.relative) << c.from.toStdString() << " -> " << c.to.toStdString();
 }
 
-namespace {
-
-QGuiApplication& guiApp()
-{
-    static int argc = 1;
-    static char name[] = "QVNVssUtilsTests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: destroying it among the exit-time statics crashes Qt.
-    static QGuiApplication* instance = new QGuiApplication(argc, argv);
-    return *instance;
-}
-
-} // namespace
-
 TEST(SourceSafePaths, ShortenSpecDropsLeadingNamesKeepsTheLastName)
 {
-    guiApp();
+    qvntest::app();
     const QFontMetrics metrics(QFont("DejaVu Sans", 10));
     const QString path = "$/Projects/Quorvane/Source/Unit1.pas";
     auto fits = [&](const QString& text) { return metrics.horizontalAdvance(text); };

@@ -1,6 +1,7 @@
 // Local paths and files, programs and documents, the product's message boxes,
 // exceptions, the wait cursor and the leak report.
 #include "win/System.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"
@@ -26,16 +27,6 @@ namespace fs = std::filesystem;
 using namespace vcl;
 
 namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "uQVNUtilsTests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: destroying it among the exit-time statics crashes Qt.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -292,7 +283,7 @@ TEST(LocalFiles, AddInFolderAndVersionFollowTheSettings)
 
 TEST(LocalFiles, FindMenuItemAmongDirectChildren)
 {
-    app();
+    qvntest::app();
     QMenu menu;
     menu.addAction("Get")->setObjectName("QVNMnuGet");
     QMenu* sub = menu.addMenu("More");
@@ -377,7 +368,7 @@ TEST(Environment, GetAndSet)
 
 class MessagesTest : public testing::Test {
 protected:
-    void SetUp() override { app(); }
+    void SetUp() override { qvntest::app(); }
     std::shared_ptr<ScriptedPrompts> script = std::make_shared<ScriptedPrompts>();
     ScopedPrompts guard{script};
 };
@@ -488,7 +479,7 @@ TEST(ReportLeak, NothingForZeroElseAnAssertionNamingTheSource)
 
 TEST(CursorRecall, WaitCursorUntilTheLastReferenceGoes)
 {
-    app();
+    qvntest::app();
     ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
     {
         auto wait = ShowWaitCursor();

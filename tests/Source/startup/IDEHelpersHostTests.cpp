@@ -4,6 +4,7 @@
 
 #include "vcl/AnsiText.h"
 #include "host/Ide.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -20,14 +21,7 @@ namespace {
 
 class HostHelperTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "idehelpers-host-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qvntest::app(); }
 
     void start(const char* profile)
     {

@@ -7,11 +7,11 @@
 #include "vcl/Component.h"
 #include "win/Files.h"
 
+#include "TestApp.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QWidget>
 
@@ -41,14 +41,7 @@ std::shared_ptr<SourceEditor> source(const QString& fileName, int views = 1)
 
 class IDEHelperTest : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "idehelpers-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qvntest::app(); }
 
     void SetUp() override
     {

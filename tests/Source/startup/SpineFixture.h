@@ -7,22 +7,13 @@
 #include "vcl/Prompts.h"
 #include "win/Registry.h"
 #include "win/System.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 class SpineFixture : public testing::Test {
 protected:
-    static QApplication& app()
-    {
-        static int argc = 1;
-        static char name[] = "spinetest";
-        static char* argv[] = {name, nullptr};
-        static QApplication* instance = new QApplication(argc, argv);
-        return *instance;
-    }
-
     // The settings key of the Delphi host, where the add-in's values live.
     static std::string hostKey(const char* subKey = nullptr)
     {
@@ -46,7 +37,7 @@ protected:
 
     void SetUp() override
     {
-        app();
+        qvntest::app();
         m_ide = host::Ide::create(host::Profile::named(QStringLiteral("delphi")));
         m_prompts = std::make_shared<vcl::ScriptedPrompts>();
         m_previousPrompts = vcl::setPrompts(m_prompts);

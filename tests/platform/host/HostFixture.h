@@ -3,26 +3,17 @@
 // into a fresh folder: Project1.dpr with Unit1 (form Form1) and Unit2.
 #include "vcl/AnsiText.h"
 #include "host/Ide.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 
-#include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
 class HostFixture : public testing::Test {
 protected:
-    static QApplication& app()
-    {
-        static int argc = 1;
-        static char name[] = "hosttest";
-        static char* argv[] = {name, nullptr};
-        static QApplication* instance = new QApplication(argc, argv);
-        return *instance;
-    }
-
     void SetUp() override
     {
-        app();
+        qvntest::app();
         m_folder = QString::fromStdString(qvntest::makeDir(testing::UnitTest::GetInstance()->current_test_info()->name()).string());
         write(QStringLiteral("Project1.dpr"),
               QStringLiteral("program Project1;\r\n\r\nuses\r\n  Forms,\r\n  Unit1 in 'Unit1.pas' {Form1},\r\n"

@@ -8,7 +8,7 @@
 #include "vcl/ImageList.h"
 #include "vcl/Menus.h"
 #include "vcl/Messages.h"
-#include "VclTestApp.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ using namespace vcl;
 
 class Controls : public testing::Test {
 protected:
-    void SetUp() override { vclTestApp(); }
+    void SetUp() override { qvntest::app(); }
 };
 
 TEST_F(Controls, ComponentsByNameClassAndControlId)

@@ -2,6 +2,7 @@
 // the code under test, the Qt message box's buttons and Help, and the guards.
 #include "vcl/ModalRunner.h"
 #include "vcl/Prompts.h"
+#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -17,20 +18,6 @@
 #include <QTimer>
 
 using namespace vcl;
-
-namespace {
-
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "PromptsTests";
-    static char* argv[] = {name, nullptr};
-    // Never destroyed: destroying it among the exit-time statics crashes Qt.
-    static QApplication* instance = new QApplication(argc, argv);
-    return *instance;
-}
-
-} // namespace
 
 TEST(PromptsText, CarriageReturnsBecomeLineBreaks)
 {
@@ -191,7 +178,7 @@ QStringList buttonTexts(QMessageBox* box)
 
 TEST(QtPrompts, MessageBoxButtonsFromFlagsAndHelpKeepsItOpen)
 {
-    app();
+    qvntest::app();
     QtPrompts impl;
     Prompts& qt = impl;
     int helpCalls = 0;
@@ -218,7 +205,7 @@ TEST(QtPrompts, MessageBoxButtonsFromFlagsAndHelpKeepsItOpen)
 
 TEST(QtPrompts, MessageDialogCustomButtons)
 {
-    app();
+    qvntest::app();
     QtPrompts impl;
     Prompts& qt = impl;
     clickWhenShown("Yes to &All", [](QMessageBox* box) {
@@ -232,7 +219,7 @@ TEST(QtPrompts, MessageDialogCustomButtons)
 
 TEST(QtPrompts, ColourDialogSpeaksWindowsColourValues)
 {
-    app();
+    qvntest::app();
     QtPrompts impl;
     Prompts& qt = impl;
     QColor initial;
@@ -252,7 +239,7 @@ TEST(QtPrompts, ColourDialogSpeaksWindowsColourValues)
 
 TEST(QtPrompts, InputBoxGivesTheTextOnlyOnOk)
 {
-    app();
+    qvntest::app();
     QtPrompts impl;
     Prompts& qt = impl;
     QTimer::singleShot(0, [] {
@@ -274,7 +261,7 @@ TEST(QtPrompts, InputBoxGivesTheTextOnlyOnOk)
 
 TEST(QtPrompts, FolderBrowserStaysBelowItsRoot)
 {
-    app();
+    qvntest::app();
     const QString base = QDir::currentPath();
     QDir().mkpath(base + "/root/inner");
     QtPrompts impl;
@@ -295,7 +282,7 @@ TEST(QtPrompts, FolderBrowserStaysBelowItsRoot)
 
 TEST(ModalRunner, HandlerWorksTheShownFormWithoutALoopAndGuardRestores)
 {
-    app();
+    qvntest::app();
     QDialog form;
     auto* edit = new QLineEdit(&form);
     edit->setObjectName("edComment");

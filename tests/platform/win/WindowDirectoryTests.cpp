@@ -1,11 +1,11 @@
 #include "win/Process.h"
 #include "ProcessTestsHelpers.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 #include "win/WindowDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QWidget>
@@ -20,14 +20,7 @@ namespace {
 
 class WindowDirectory : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "WindowDirectoryTests";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { app.reset(); }
+    static void SetUpTestSuite() { qvntest::app(); }
 
     static bool eventuallyWithEvents(const std::function<bool()>& condition)
     {
@@ -43,8 +36,6 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(json);
     }
-
-    static inline std::unique_ptr<QApplication> app;
 };
 
 TEST_F(WindowDirectory, ShownWindowsAreFoundByTitlePrefix)
