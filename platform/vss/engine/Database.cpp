@@ -2,112 +2,41 @@
 // (projects and files) are linked into projects; a shared file has several
 // links, a project exactly one. Versions keep their content as zstd blobs
 // keyed by a hash of the raw bytes, so equal contents are stored once.
-#include "vss/vssengine.h"
-#include "EngineUtil.h"
-#include "win/Sqlite.h"
+#include "Store.h"
 
 #include <sodium.h>
-#include <zstd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <functional>
-#include <map>
 #include <mutex>
-#include <set>
 #include <tuple>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace vss {
 
 namespace {
 
-constexpr std::int64_t RootId = 1;
 constexpr std::size_t MaxPasswordLength = 31;
 constexpr std::size_t MaxLabelLength = 31;
 constexpr std::size_t MaxUserNameLength = 31;
-// The largest file stored: its compressed form must fit in one SQLite value
-// (at most 1,000,000,000 bytes), and a damaged size can never ask for more.
-constexpr std::int64_t MaxFileSize = 900'000'000;
-constexpr char StoreFileName[] = "srcsafe.db";
-// What the engine reports as done must survive a power cut.
-constexpr auto StoreDurability = sqlite::Database::Durability::Full;
-constexpr int StoreBusyTimeoutMs = 10000;
 constexpr char LogOnFailed[] = "Invalid SourceSafe user name or password";
 
-constexpr std::int32_t ReplaceMask = VSSFLAG_REPASK | VSSFLAG_REPREPLACE | VSSFLAG_REPSKIP | VSSFLAG_REPMERGE;
-constexpr std::int32_t TimeMask = VSSFLAG_TIMEUPD; // TIMENOW, TIMEMOD or TIMEUPD
 constexpr std::int32_t DeleteMask = VSSFLAG_DELYES;
 constexpr std::int32_t BinaryMask = VSSFLAG_BINTEXT;
 constexpr std::int32_t UpdateMask = VSSFLAG_UPDUNCH;
 
-// What the stand-in last wrote into or took from each local file, by machine
-// and absolute path: the version its text comes from (the base of a later
-// merge), the file's size, modification time (ns) and content hash as they
-// were then, and the conflict backup it wrote beside it with that backup's hash.
-const char* const LocalCopiesSchema = R"sql(
-CREATE TABLE IF NOT EXISTS localcopies(
-  machine TEXT NOT NULL, path TEXT NOT NULL, item INTEGER NOT NULL, version INTEGER NOT NULL,
-  size INTEGER NOT NULL, mtime INTEGER NOT NULL, hash TEXT NOT NULL,
-  backup TEXT NOT NULL DEFAULT '', backup_hash TEXT NOT NULL DEFAULT '',
-  PRIMARY KEY(machine, path));
-CREATE INDEX IF NOT EXISTS localcopies_item ON localcopies(item);
-)sql";
-
-const char* const Schema = R"sql(
-CREATE TABLE IF NOT EXISTS users(
-  id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE, hash TEXT NOT NULL,
-  current_project TEXT NOT NULL DEFAULT '$/');
-CREATE TABLE IF NOT EXISTS items(id INTEGER PRIMARY KEY, type INTEGER NOT NULL, binary INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS links(
-  id INTEGER PRIMARY KEY, parent INTEGER NOT NULL REFERENCES items(id), child INTEGER NOT NULL REFERENCES items(id),
-  name TEXT NOT NULL COLLATE NOCASE, deleted INTEGER NOT NULL DEFAULT 0, pinned INTEGER NOT NULL DEFAULT 0);
-CREATE INDEX IF NOT EXISTS links_parent ON links(parent, name);
-CREATE INDEX IF NOT EXISTS links_child ON links(child);
-CREATE TABLE IF NOT EXISTS blobs(hash TEXT PRIMARY KEY, size INTEGER NOT NULL, data BLOB NOT NULL);
-CREATE TABLE IF NOT EXISTS versions(
-  id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
-  user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
-  label TEXT NOT NULL DEFAULT '', label_comment TEXT NOT NULL DEFAULT '', blob TEXT REFERENCES blobs(hash),
-  modtime INTEGER NOT NULL DEFAULT 0, link INTEGER NOT NULL DEFAULT 0, executable INTEGER NOT NULL DEFAULT 0,
-  UNIQUE(item, number));
-CREATE TABLE IF NOT EXISTS checkouts(
-  id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), user TEXT NOT NULL COLLATE NOCASE,
-  machine TEXT NOT NULL, local TEXT NOT NULL, project TEXT NOT NULL, version INTEGER NOT NULL,
-  time INTEGER NOT NULL, comment TEXT NOT NULL, exclusive INTEGER NOT NULL);
-CREATE INDEX IF NOT EXISTS checkouts_item ON checkouts(item);
-CREATE TABLE IF NOT EXISTS workfolds(
-  user TEXT NOT NULL COLLATE NOCASE, kind INTEGER NOT NULL, key INTEGER NOT NULL, folder TEXT NOT NULL,
-  PRIMARY KEY(user, kind, key));
-)sql";
-
-// Every failure leaves the engine as a VSSError, whatever raised it below.
-template <class F>
-auto guarded(F&& body) -> decltype(body())
-{
-    try {
-        return body();
-    } catch (const VSSError&) {
-        throw;
-    } catch (const sqlite::Error& e) {
-        if (e.isReadOnly())
-            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is read-only: nothing can be changed");
-        throw VSSError(VSS_E_DATABASE, std::string(e.isBusy() ? "The SourceSafe database is busy: "
-                                                              : "The SourceSafe database could not be used: ") + e.what());
-    } catch (const std::exception& e) {
-        throw VSSError(VSS_E_FAIL, e.what());
-    }
-}
-
 // Working folders are kept for a project (its item) or a file (its link).
 enum WorkfoldKind { ProjectFolder = 0, FileFolder = 1 };
+
+std::string fileNameOf(const std::string& path)
+{
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
 
 std::int64_t now() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
@@ -129,93 +58,6 @@ void initSodium()
     });
 }
 
-std::string blobHash(const Bytes& content)
-{
-    unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, content.data(), content.size(), nullptr, 0);
-    static const char hex[] = "0123456789abcdef";
-    std::string text;
-    for (unsigned char b : digest) {
-        text += hex[b >> 4];
-        text += hex[b & 15];
-    }
-    return text;
-}
-
-std::string formatTime(std::int64_t time, const char* format)
-{
-    const std::time_t t = static_cast<std::time_t>(time);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char buffer[64];
-    std::strftime(buffer, sizeof buffer, format, &local);
-    return buffer;
-}
-
-std::string childSpec(const std::string& parentSpec, const std::string& name)
-{
-    return parentSpec == "$/" ? "$/" + name : parentSpec + "/" + name;
-}
-
-std::string parentSpecOf(const std::string& spec)
-{
-    const auto slash = spec.rfind('/');
-    return slash <= 1 ? std::string("$/") : spec.substr(0, slash);
-}
-
-std::string joinPath(const std::string& folder, const std::string& name)
-{
-    if (folder.empty())
-        return name;
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string fileNameOf(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
-void requireStorableSize(const std::string& file, std::uintmax_t size)
-{
-    if (size > static_cast<std::uintmax_t>(MaxFileSize))
-        throw VSSError(VSS_E_FILE, "File " + file + " is larger than 900 MB, the largest file SourceSafe stores");
-}
-
-void requireStorableFile(const std::string& path)
-{
-    std::error_code ec;
-    const auto size = fs::file_size(path, ec);
-    if (!ec)
-        requireStorableSize(path, size);
-}
-
-// The store as this process may use it. One it may not write is read only;
-// where it cannot even keep the log's index beside it (a read-only mount, or
-// a folder it may only read while nobody uses the store) it is read immutable.
-std::unique_ptr<sqlite::Database> openStore(const std::string& file)
-{
-    using Mode = sqlite::Database::Mode;
-    struct statvfs volume {};
-    const std::string folder = fs::path(file).parent_path().string();
-    if (::statvfs(folder.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
-        return std::make_unique<sqlite::Database>(file, Mode::Immutable);
-    if (::access(file.c_str(), W_OK) == 0 && ::access(folder.c_str(), W_OK) == 0)
-        return std::make_unique<sqlite::Database>(file, Mode::ReadWrite, StoreBusyTimeoutMs, StoreDurability);
-    try {
-        auto store = std::make_unique<sqlite::Database>(file, Mode::ReadOnly, StoreBusyTimeoutMs);
-        store->exec("SELECT COUNT(*) FROM sqlite_master");
-        return store;
-    } catch (const sqlite::Error& e) {
-        if (!e.isReadOnly() && (e.code() & 0xff) != SQLITE_CANTOPEN)
-            throw;
-    }
-    return std::make_unique<sqlite::Database>(file, Mode::Immutable);
-}
-
 void checkName(const std::string& name)
 {
     if (name.size() > MaxItemNameBytes)
@@ -225,1288 +67,272 @@ void checkName(const std::string& name)
         throw VSSError(VSS_E_BAD_NAME, "\"" + name + "\" is not a valid SourceSafe name");
 }
 
-// Folders that are symbolic links, which nothing is written through.
-std::string linkedFolderMessage(const std::vector<std::string>& folders)
+void Database::Impl::requireUser() const
 {
-    if (folders.size() == 1)
-        return "The folder " + folders.front() + " is a symbolic link; nothing below it was written";
-    std::string names;
-    for (const std::string& folder : folders)
-        names += "\n  " + folder;
-    return std::to_string(folders.size()) + " folders are symbolic links; nothing below them was written:" + names;
+    if (!loggedOn)
+        throw VSSError(VSS_E_NOT_OPEN, "The SourceSafe database has not been opened");
 }
 
-// A folder given as a link is used as the folder it leads to, resolved once.
-std::string resolvedFolder(const std::string& folder)
+int Database::Impl::latestNumber(std::int64_t itemId) const
 {
-    struct stat info {};
-    if (::lstat(folder.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
-        return folder;
-    std::error_code ec;
-    const fs::path real = fs::canonical(folder, ec);
-    if (ec || !fs::is_directory(real, ec))
-        throw VSSError(VSS_E_FILE, "The folder " + folder + " is not a folder");
-    return real.string();
+    auto q = db->cached("SELECT COALESCE(MAX(number), 0) FROM versions WHERE item = ?");
+    q.bind(1, itemId);
+    q.step();
+    return q.integer(0);
 }
 
-bool isInside(const fs::path& child, const fs::path& folder)
+int Database::Impl::versionOf(const Item& item) const
 {
-    auto c = child.lexically_normal().string();
-    auto f = folder.lexically_normal().string();
-    while (f.size() > 1 && f.back() == '/')
-        f.pop_back();
-    while (c.size() > 1 && c.back() == '/')
-        c.pop_back();
-    return c == f || (c.size() > f.size() && c.compare(0, f.size(), f) == 0 && c[f.size()] == '/');
+    if (item.atVersion > 0)
+        return item.atVersion;
+    if (item.pinnedVersion > 0)
+        return item.pinnedVersion;
+    return latestNumber(item.id);
 }
 
-} // namespace
-
-// One row of the link columns below.
-struct LinkRow {
-    std::int64_t link = 0;
-    std::int64_t child = 0;
-    std::string name;
-    bool deleted = false;
-    int pinned = 0;
-    ItemType type = ItemType::File;
-    bool binary = false;
-};
-
-// The links found by name under a project, kept while the store shows the
-// same content: another connection's commit (PRAGMA data_version), a change
-// of links or items through this one (update hook) or a rollback drops them.
-// A new link only drops the look-ups of its own name, so adding many files to
-// a project keeps the project's path resolved.
-class LinkLookups {
-public:
-    using Key = std::tuple<std::int64_t, std::string, bool>; // parent, folded name, with deleted
-
-    // Folds as COLLATE NOCASE does (ASCII only), so equal keys find the same link.
-    static std::string fold(std::string name)
-    {
-        for (char& c : name)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        return name;
-    }
-
-    void watch(sqlite3* db)
-    {
-        sqlite3_update_hook(db, &LinkLookups::changed, this);
-        sqlite3_rollback_hook(db, &LinkLookups::rolledBack, this);
-    }
-
-    // Brings the look-ups up to date before a walk.
-    void sync(sqlite::Database& db)
-    {
-        auto version = db.cached("PRAGMA data_version");
-        version.step();
-        const std::int64_t now = version.int64(0);
-        if (now != m_dataVersion || m_stale) {
-            m_found.clear();
-            m_added.clear();
-            m_dataVersion = now;
-            m_stale = false;
-            return;
-        }
-        for (const std::int64_t link : m_added) {
-            auto q = db.cached("SELECT parent, name FROM links WHERE id = ?");
-            q.bind(1, link);
-            if (q.step()) {
-                const std::string name = fold(q.text(1));
-                m_found.erase(Key{q.int64(0), name, false});
-                m_found.erase(Key{q.int64(0), name, true});
-            }
-        }
-        m_added.clear();
-    }
-
-    const std::optional<LinkRow>* find(const Key& key) const
-    {
-        const auto it = m_found.find(key);
-        return it == m_found.end() ? nullptr : &it->second;
-    }
-
-    void remember(Key key, std::optional<LinkRow> row) { m_found.emplace(std::move(key), std::move(row)); }
-
-private:
-    static void changed(void* self, int operation, const char*, const char* table, sqlite3_int64 row)
-    {
-        auto* lookups = static_cast<LinkLookups*>(self);
-        const std::string_view name = table;
-        if (name == "links" && operation == SQLITE_INSERT)
-            lookups->m_added.push_back(row);
-        else if (name == "links" || (name == "items" && operation != SQLITE_INSERT))
-            lookups->m_stale = true;
-    }
-
-    static void rolledBack(void* self) { static_cast<LinkLookups*>(self)->m_stale = true; }
-
-    std::map<Key, std::optional<LinkRow>> m_found;
-    std::vector<std::int64_t> m_added;
-    std::int64_t m_dataVersion = -1;
-    bool m_stale = true;
-};
-
-struct Database::Impl {
-    std::string iniPath;
-    IniFile ini;
-    std::string dataFolder;
-    mutable LinkLookups lookups; // before db: the connection's hooks point here
-    std::unique_ptr<sqlite::Database> db;
-    std::string user;
-    bool loggedOn = false;
-    std::string machine;
-    // The store records which link a project's entry adds or removes (versions.link).
-    bool linkEntries = true;
-    FolderSyncs* folderSyncs = nullptr; // set while a project Get writes its files
-    bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
-
-    // While it lives, the local files written have their folders synced once
-    // each, when it goes.
-    struct FolderSyncScope {
-        explicit FolderSyncScope(Impl& impl) : impl(impl) { impl.folderSyncs = &syncs; }
-        ~FolderSyncScope() { impl.folderSyncs = nullptr; }
-        FolderSyncScope(const FolderSyncScope&) = delete;
-        FolderSyncScope& operator=(const FolderSyncScope&) = delete;
-        Impl& impl;
-        FolderSyncs syncs;
-    };
-
-    void requireUser() const
-    {
-        if (!loggedOn)
-            throw VSSError(VSS_E_NOT_OPEN, "The SourceSafe database has not been opened");
-    }
-
-    // ----- items -----
-    Item root() const
-    {
-        Item item;
-        item.id = RootId;
-        item.spec = "$/";
-        item.name = "$";
-        item.type = ItemType::Project;
-        return item;
-    }
-
-    static LinkRow linkRow(sqlite::Statement& row)
-    {
-        // Columns: link, child, name, deleted, pinned, type, binary
-        LinkRow link;
-        link.link = row.int64(0);
-        link.child = row.int64(1);
-        link.name = row.text(2);
-        link.deleted = row.integer(3) != 0;
-        link.pinned = row.integer(4);
-        link.type = static_cast<ItemType>(row.integer(5));
-        link.binary = row.integer(6) != 0;
-        return link;
-    }
-
-    static Item fromLink(const Item& parent, const LinkRow& link)
-    {
-        Item item;
-        item.link = link.link;
-        item.id = link.child;
-        item.name = link.name;
-        item.deleted = parent.deleted || link.deleted;
-        item.pinnedVersion = link.pinned;
-        item.type = link.type;
-        item.binary = link.binary;
-        item.parentId = parent.id;
-        item.spec = childSpec(parent.spec, item.name);
-        return item;
-    }
-
-    Item fromRow(const Item& parent, sqlite::Statement& row) const { return fromLink(parent, linkRow(row)); }
-
-    static constexpr const char* LinkColumns =
-        "SELECT l.id, l.child, l.name, l.deleted, l.pinned, i.type, i.binary FROM links l JOIN items i ON i.id = l.child ";
-
-    std::optional<LinkRow> childLink(std::int64_t parentId, const std::string& name, bool includeDeleted) const
-    {
-        auto q = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? AND l.name = ? " +
-                            (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.deleted, l.id LIMIT 1");
-        q.bind(1, parentId).bind(2, name);
-        if (!q.step())
-            return std::nullopt;
-        return linkRow(q);
-    }
-
-    static std::optional<Item> childItem(const Item& parent, const std::optional<LinkRow>& link, bool includeDeleted)
-    {
-        if (!link)
-            return std::nullopt;
-        Item item = fromLink(parent, *link);
-        if (!includeDeleted && item.deleted)
-            return std::nullopt;
-        return item;
-    }
-
-    std::optional<Item> child(const Item& parent, const std::string& name, bool includeDeleted) const
-    {
-        return childItem(parent, childLink(parent.id, name, includeDeleted), includeDeleted);
-    }
-
-    // As child(), through the look-ups; only after lookups.sync().
-    std::optional<Item> knownChild(const Item& parent, const std::string& name, bool includeDeleted) const
-    {
-        LinkLookups::Key key{parent.id, LinkLookups::fold(name), includeDeleted};
-        if (const auto* known = lookups.find(key))
-            return childItem(parent, *known, includeDeleted);
-        auto link = childLink(parent.id, name, includeDeleted);
-        lookups.remember(std::move(key), link);
-        return childItem(parent, link, includeDeleted);
-    }
-
-    std::vector<Item> children(const Item& parent, bool includeDeleted) const
-    {
-        auto q = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? " +
-                             (includeDeleted ? "" : "AND l.deleted = 0 ") + "ORDER BY l.name COLLATE NOCASE, l.id");
-        q.bind(1, parent.id);
-        std::vector<Item> items;
-        while (q.step())
-            items.push_back(fromRow(parent, q));
-        return items;
-    }
-
-    std::string absoluteSpec(const std::string& spec) const
-    {
-        if (!spec.empty() && spec[0] == '$')
-            return spec;
-        std::string current = "$/";
-        if (loggedOn) {
-            auto q = db->cached("SELECT current_project FROM users WHERE name = ?");
-            q.bind(1, user);
-            if (q.step())
-                current = q.text(0);
-        }
-        return childSpec(current, spec);
-    }
-
-    // The items along a path, the root first.
-    std::optional<std::vector<Item>> walk(const std::string& spec, bool includeDeleted) const
-    {
-        const std::string full = absoluteSpec(spec);
-        if (full.empty() || full[0] != '$' || (full.size() > 1 && full[1] != '/'))
-            return std::nullopt;
-        lookups.sync(*db);
-        std::vector<Item> path{root()};
-        std::size_t pos = 1;
-        while (pos < full.size()) {
-            while (pos < full.size() && full[pos] == '/')
-                ++pos;
-            if (pos >= full.size())
-                break;
-            auto end = full.find('/', pos);
-            const std::string name = full.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-            pos = end == std::string::npos ? full.size() : end;
-            if (!path.back().isProject())
-                return std::nullopt;
-            auto next = knownChild(path.back(), name, includeDeleted);
-            if (!next)
-                return std::nullopt;
-            path.push_back(*next);
-        }
-        return path;
-    }
-
-    Item refresh(const Item& item) const
-    {
-        if (item.isRoot())
-            return root();
-        auto path = walk(parentSpecOf(item.spec), true);
-        if (path) {
-            auto q = db->cached(std::string(LinkColumns) + "WHERE l.id = ?");
-            q.bind(1, item.link);
-            if (q.step() && path->back().id == item.parentId) {
-                Item fresh = fromRow(path->back(), q);
-                fresh.atVersion = item.atVersion;
-                fresh.asOf = item.asOf;
-                return fresh;
-            }
-        }
-        throw VSSError(VSS_E_DESTROYED, "The item " + item.spec + " no longer exists");
-    }
-
-    std::optional<Item> parentOf(const Item& item) const
-    {
-        if (item.isRoot())
-            return std::nullopt;
-        auto path = walk(parentSpecOf(item.spec), true);
-        if (!path)
-            return std::nullopt;
-        return path->back();
-    }
-
-    // The spec of an item by its physical id, through its first link.
-    std::optional<std::string> specById(std::int64_t id) const
-    {
-        std::vector<std::string> names;
-        std::int64_t current = id;
-        while (current != RootId) {
-            auto q = db->cached("SELECT parent, name FROM links WHERE child = ? LIMIT 1");
-            q.bind(1, current);
-            if (!q.step())
-                return std::nullopt;
-            names.push_back(q.text(1));
-            current = q.int64(0);
-        }
-        std::string spec = "$/";
-        for (auto it = names.rbegin(); it != names.rend(); ++it)
-            spec = childSpec(spec, *it);
-        return spec;
-    }
-
-    // A project by its physical id (projects have one link).
-    std::optional<Item> projectById(std::int64_t id) const
-    {
-        const auto spec = specById(id);
-        if (!spec)
-            return std::nullopt;
-        auto path = walk(*spec, true);
-        if (!path)
-            return std::nullopt;
-        return path->back();
-    }
-
-    // ----- versions and blobs -----
-    int latestNumber(std::int64_t itemId) const
-    {
-        auto q = db->cached("SELECT COALESCE(MAX(number), 0) FROM versions WHERE item = ?");
-        q.bind(1, itemId);
-        q.step();
-        return q.integer(0);
-    }
-
-    int versionOf(const Item& item) const
-    {
-        if (item.atVersion > 0)
-            return item.atVersion;
-        if (item.pinnedVersion > 0)
-            return item.pinnedVersion;
-        return latestNumber(item.id);
-    }
-
-    std::string storeBlob(const Bytes& content, const std::string& name)
-    {
-        requireStorableSize(name, content.size());
-        const std::string hash = blobHash(content);
-        auto exists = db->cached("SELECT 1 FROM blobs WHERE hash = ?");
-        exists.bind(1, hash);
-        if (exists.step())
-            return hash;
-        Bytes packed(ZSTD_compressBound(content.size()));
-        const std::size_t size = ZSTD_compress(packed.data(), packed.size(), content.data(), content.size(), 3);
-        if (ZSTD_isError(size))
-            throw VSSError(VSS_E_DATABASE, "The file content could not be compressed");
-        auto insert = db->cached("INSERT INTO blobs(hash, size, data) VALUES(?, ?, ?)");
-        insert.bind(1, hash).bind(2, static_cast<std::int64_t>(content.size())).bindBlob(3, packed.data(), size);
-        insert.run();
-        return hash;
-    }
-
-    // Reads a blob and checks it against its hash, so a damaged store never
-    // hands out a wrong file; the trouble when it is damaged. Sizes are
-    // checked before anything is allocated for them.
-    std::optional<std::string> readBlob(const std::string& hash, Bytes& content) const
-    {
-        auto q = db->cached("SELECT size, data FROM blobs WHERE hash = ?");
-        q.bind(1, hash);
-        if (!q.step())
-            return "is missing";
-        const std::int64_t size = q.int64(0);
-        const Bytes packed = q.blob(1);
-        const unsigned long long framed = ZSTD_getFrameContentSize(packed.data(), packed.size());
-        if (size < 0 || size > MaxFileSize || framed != static_cast<unsigned long long>(size))
-            return "has a damaged size";
-        content.assign(static_cast<std::size_t>(size), 0);
-        const std::size_t got = ZSTD_decompress(content.data(), content.size(), packed.data(), packed.size());
-        if (ZSTD_isError(got) || got != content.size())
-            return "cannot be read";
-        if (blobHash(content) != hash)
-            return "does not match its checksum";
-        return std::nullopt;
-    }
-
-    Bytes versionContent(const Item& file, int number) const
-    {
-        Bytes content;
-        if (const auto trouble = readBlob(blobAt(file.id, number), content))
-            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is damaged: the content of " + file.spec +
-                                               " version " + std::to_string(number) + " " + *trouble);
-        return content;
-    }
-
-    std::string blobAt(std::int64_t itemId, int number) const
-    {
-        auto q = db->cached("SELECT blob FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
-                             "ORDER BY number DESC LIMIT 1");
-        q.bind(1, itemId).bind(2, number);
-        if (!q.step())
-            throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " not found");
-        return q.text(0);
-    }
-
-    // Whether the content of version Number is an executable file (versions
-    // from before the bit was kept are not).
-    bool executableAt(std::int64_t itemId, int number) const
-    {
-        if (!hasExecutableColumn)
-            return false;
-        auto q = db->cached("SELECT executable FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
-                             "ORDER BY number DESC LIMIT 1");
-        q.bind(1, itemId).bind(2, number);
-        return q.step() && q.integer(0) != 0;
-    }
-
-    // ModTime: the local file's modification time for a new content (0: none).
-    // Executable: the owner-execute bit of the content's file.
-    int addVersion(std::int64_t itemId, const std::string& action, const std::string& comment,
-                   const std::optional<std::string>& blob, const std::string& label = {},
-                   const std::string& labelComment = {}, std::int64_t modTime = 0, bool executable = false)
-    {
-        const int number = latestNumber(itemId) + 1;
-        auto q = db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
-                             "modtime, executable, blob) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        q.bind(1, itemId).bind(2, number).bind(3, user).bind(4, now()).bind(5, action).bind(6, comment);
-        q.bind(7, label).bind(8, labelComment).bind(9, modTime).bind(10, executable ? 1 : 0);
-        if (blob)
-            q.bind(11, *blob);
-        else
-            q.bindNull(11);
-        q.run();
-        return number;
-    }
-
-    // An entry of a project's history that adds a link to it (Added, Shared,
-    // Recovered, moved in) or removes one (Deleted, moved away): versions.link
-    // holds the link's id, negated for a removal, so the project's content at
-    // any entry can be told.
-    void addLinkEntry(std::int64_t projectId, std::int64_t link, bool adds, const std::string& action,
-                      const std::string& comment)
-    {
-        addVersion(projectId, action, comment, std::nullopt);
-        if (linkEntries)
-            db->cached("UPDATE versions SET link = ? WHERE id = ?")
-                .bind(1, adds ? link : -link).bind(2, db->lastInsertRowId()).run();
-    }
-
-    // The entry id at which version Number of an item was made.
-    std::int64_t entryOf(std::int64_t itemId, int number) const
-    {
-        auto q = db->cached("SELECT id FROM versions WHERE item = ? AND number = ?");
-        q.bind(1, itemId).bind(2, number);
-        return q.step() ? q.int64(0) : 0;
-    }
-
-    // The items of Project as they were at entry Project.asOf, each at its
-    // version of then: files added later are left out, files deleted later
-    // are in. Links the store has no entries for (made before it kept them)
-    // count when they are live and their item existed then.
-    std::vector<Item> childrenAsOf(const Item& project) const
-    {
-        const std::int64_t at = project.asOf;
-        std::vector<LinkRow> candidates;
-        auto own = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? ORDER BY l.name COLLATE NOCASE, l.id");
-        own.bind(1, project.id);
-        while (own.step())
-            candidates.push_back(linkRow(own));
-        if (linkEntries) {
-            // Links moved away since then.
-            auto gone = db->cached(std::string(LinkColumns) + "WHERE l.parent <> ? AND l.id IN "
-                                   "(SELECT -link FROM versions WHERE item = ? AND link < 0)");
-            gone.bind(1, project.id).bind(2, project.id);
-            while (gone.step())
-                candidates.push_back(linkRow(gone));
-        }
-        std::vector<Item> items;
-        for (const LinkRow& link : candidates) {
-            bool present = !link.deleted;
-            if (linkEntries) {
-                // The newest entry up to then decides.
-                auto last = db->cached("SELECT link FROM versions WHERE item = ? AND link IN (?, ?) AND id <= ? "
-                                       "ORDER BY id DESC LIMIT 1");
-                last.bind(1, project.id).bind(2, link.link).bind(3, -link.link).bind(4, at);
-                if (last.step()) {
-                    present = last.int64(0) > 0;
-                } else {
-                    // Removed first afterwards: it was there; added first: not yet.
-                    auto next = db->cached("SELECT link FROM versions WHERE item = ? AND link IN (?, ?) "
-                                           "ORDER BY id LIMIT 1");
-                    next.bind(1, project.id).bind(2, link.link).bind(3, -link.link);
-                    if (next.step())
-                        present = next.int64(0) < 0;
-                }
-            }
-            if (!present)
-                continue;
-            auto then = db->cached("SELECT MAX(number) FROM versions WHERE item = ? AND id <= ?");
-            then.bind(1, link.child).bind(2, at);
-            if (!then.step() || then.isNull(0))
-                continue; // made after that entry
-            Item item = fromLink(project, link);
-            item.deleted = false;
-            item.atVersion = then.integer(0);
-            item.asOf = item.isProject() ? at : 0;
-            items.push_back(item);
-        }
-        return items;
-    }
-
-    bool usesKeywords(const Item& file) const
-    {
-        if (file.binary)
-            return false;
-        for (const auto& mask : ini.keywordMasks())
-            if (matchesMask(file.name, mask))
-                return true;
+// Whether the content of version Number is an executable file (versions
+// from before the bit was kept are not).
+bool Database::Impl::executableAt(std::int64_t itemId, int number) const
+{
+    if (!hasExecutableColumn)
         return false;
+    auto q = db->cached("SELECT executable FROM versions WHERE item = ? AND number <= ? AND blob IS NOT NULL "
+                         "ORDER BY number DESC LIMIT 1");
+    q.bind(1, itemId).bind(2, number);
+    return q.step() && q.integer(0) != 0;
+}
+
+// ModTime: the local file's modification time for a new content (0: none).
+// Executable: the owner-execute bit of the content's file.
+int Database::Impl::addVersion(std::int64_t itemId, const std::string& action, const std::string& comment,
+                               const std::optional<std::string>& blob, const std::string& label,
+                               const std::string& labelComment, std::int64_t modTime, bool executable)
+{
+    const int number = latestNumber(itemId) + 1;
+    auto q = db->cached("INSERT INTO versions(item, number, user, time, action, comment, label, label_comment, "
+                         "modtime, executable, blob) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    q.bind(1, itemId).bind(2, number).bind(3, user).bind(4, now()).bind(5, action).bind(6, comment);
+    q.bind(7, label).bind(8, labelComment).bind(9, modTime).bind(10, executable ? 1 : 0);
+    if (blob)
+        q.bind(11, *blob);
+    else
+        q.bindNull(11);
+    q.run();
+    return number;
+}
+
+// An entry of a project's history that adds a link to it (Added, Shared,
+// Recovered, moved in) or removes one (Deleted, moved away): versions.link
+// holds the link's id, negated for a removal, so the project's content at
+// any entry can be told.
+void Database::Impl::addLinkEntry(std::int64_t projectId, std::int64_t link, bool adds, const std::string& action,
+                                  const std::string& comment)
+{
+    addVersion(projectId, action, comment, std::nullopt);
+    if (linkEntries)
+        db->cached("UPDATE versions SET link = ? WHERE id = ?")
+            .bind(1, adds ? link : -link).bind(2, db->lastInsertRowId()).run();
+}
+
+// The entry id at which version Number of an item was made.
+std::int64_t Database::Impl::entryOf(std::int64_t itemId, int number) const
+{
+    auto q = db->cached("SELECT id FROM versions WHERE item = ? AND number = ?");
+    q.bind(1, itemId).bind(2, number);
+    return q.step() ? q.int64(0) : 0;
+}
+
+// The items of Project as they were at entry Project.asOf, each at its
+// version of then: files added later are left out, files deleted later
+// are in. Links the store has no entries for (made before it kept them)
+// count when they are live and their item existed then.
+std::vector<Item> Database::Impl::childrenAsOf(const Item& project) const
+{
+    const std::int64_t at = project.asOf;
+    std::vector<LinkRow> candidates;
+    auto own = db->cached(std::string(LinkColumns) + "WHERE l.parent = ? ORDER BY l.name COLLATE NOCASE, l.id");
+    own.bind(1, project.id);
+    while (own.step())
+        candidates.push_back(linkRow(own));
+    if (linkEntries) {
+        // Links moved away since then.
+        auto gone = db->cached(std::string(LinkColumns) + "WHERE l.parent <> ? AND l.id IN "
+                               "(SELECT -link FROM versions WHERE item = ? AND link < 0)");
+        gone.bind(1, project.id).bind(2, project.id);
+        while (gone.step())
+            candidates.push_back(linkRow(gone));
     }
-
-    // The text as stored: keyword files keep their keywords unexpanded.
-    Bytes storedForm(const Item& file, const Bytes& local) const
-    {
-        return usesKeywords(file) && !isBinaryContent(local) ? bytesOf(collapseKeywords(textOf(local))) : local;
-    }
-
-    Bytes expanded(const Item& file, int number) const { return expandAt(file, number, versionContent(file, number)); }
-
-    // A text in stored form with its keywords expanded as at version Number.
-    Bytes expandAt(const Item& file, int number, Bytes raw) const
-    {
-        if (!usesKeywords(file) || isBinaryContent(raw))
-            return raw;
-        auto q = db->cached("SELECT user, time, comment FROM versions WHERE item = ? AND number = ?");
-        q.bind(1, file.id).bind(2, number);
-        const auto times = contentTimes(file.id, number);
-        KeywordContext context;
-        context.archive = file.spec;
-        context.revision = std::to_string(number);
-        if (q.step()) {
-            context.author = q.text(0);
-            context.date = formatTime(q.int64(1), "%d.%m.%y %H:%M");
-            context.modtime = formatTime(times.modified, "%d.%m.%y %H:%M");
-            context.justDate = formatTime(q.int64(1), "%d.%m.%y");
-            context.history = "Version " + context.revision + " " + context.date + " " + context.author +
-                              (q.text(2).empty() ? "" : " " + q.text(2));
+    std::vector<Item> items;
+    for (const LinkRow& link : candidates) {
+        bool present = !link.deleted;
+        if (linkEntries) {
+            // The newest entry up to then decides.
+            auto last = db->cached("SELECT link FROM versions WHERE item = ? AND link IN (?, ?) AND id <= ? "
+                                   "ORDER BY id DESC LIMIT 1");
+            last.bind(1, project.id).bind(2, link.link).bind(3, -link.link).bind(4, at);
+            if (last.step()) {
+                present = last.int64(0) > 0;
+            } else {
+                // Removed first afterwards: it was there; added first: not yet.
+                auto next = db->cached("SELECT link FROM versions WHERE item = ? AND link IN (?, ?) "
+                                       "ORDER BY id LIMIT 1");
+                next.bind(1, project.id).bind(2, link.link).bind(3, -link.link);
+                if (next.step())
+                    present = next.int64(0) < 0;
+            }
         }
-        return bytesOf(expandKeywords(textOf(raw), context));
+        if (!present)
+            continue;
+        auto then = db->cached("SELECT MAX(number) FROM versions WHERE item = ? AND id <= ?");
+        then.bind(1, link.child).bind(2, at);
+        if (!then.step() || then.isNull(0))
+            continue; // made after that entry
+        Item item = fromLink(project, link);
+        item.deleted = false;
+        item.atVersion = then.integer(0);
+        item.asOf = item.isProject() ? at : 0;
+        items.push_back(item);
     }
+    return items;
+}
 
-    // When the content of version Number was checked in and when its file was
-    // last modified (the check-in time when that is not known); labels carry
-    // the content of the version before them.
-    struct ContentTimes {
-        std::int64_t checkedIn = 0;
-        std::int64_t modified = 0;
-    };
-    ContentTimes contentTimes(std::int64_t itemId, int number) const
-    {
-        auto q = db->cached("SELECT time, modtime FROM versions WHERE item = ? AND number <= ? AND label = '' "
-                             "ORDER BY number DESC LIMIT 1");
-        q.bind(1, itemId).bind(2, number);
-        ContentTimes times;
-        if (q.step()) {
-            times.checkedIn = q.int64(0);
-            times.modified = q.int64(1) > 0 ? q.int64(1) : times.checkedIn;
-        }
-        return times;
+std::vector<Checkout> Database::Impl::checkouts(std::int64_t itemId) const
+{
+    auto q = db->cached("SELECT user, machine, local, project, comment, version, time, exclusive "
+                         "FROM checkouts WHERE item = ? ORDER BY id");
+    q.bind(1, itemId);
+    std::vector<Checkout> list;
+    while (q.step()) {
+        Checkout c;
+        c.user = q.text(0);
+        c.machine = q.text(1);
+        c.localPath = q.text(2);
+        c.project = q.text(3);
+        c.comment = q.text(4);
+        c.version = q.integer(5);
+        c.time = q.int64(6);
+        c.exclusive = q.integer(7) != 0;
+        list.push_back(c);
     }
+    return list;
+}
 
-    // ----- check-outs -----
-    std::vector<Checkout> checkouts(std::int64_t itemId) const
-    {
-        auto q = db->cached("SELECT user, machine, local, project, comment, version, time, exclusive "
-                             "FROM checkouts WHERE item = ? ORDER BY id");
+// The caller's check-out of an item as a row: its id and the version checked out.
+std::optional<std::pair<std::int64_t, int>> Database::Impl::myCheckoutRow(std::int64_t itemId) const
+{
+    auto q = db->cached("SELECT id, version FROM checkouts WHERE item = ? AND user = ? ORDER BY id LIMIT 1");
+    q.bind(1, itemId).bind(2, user);
+    if (!q.step())
+        return std::nullopt;
+    return std::make_pair(q.int64(0), q.integer(1));
+}
+
+std::optional<Checkout> Database::Impl::myCheckout(std::int64_t itemId) const
+{
+    for (const auto& c : checkouts(itemId))
+        if (equalsNoCase(c.user, user))
+            return c;
+    return std::nullopt;
+}
+
+std::optional<std::string> Database::Impl::ownFolder(const Item& item) const
+{
+    auto q = db->cached("SELECT folder FROM workfolds WHERE user = ? AND kind = ? AND key = ?");
+    q.bind(1, user).bind(2, item.isProject() ? ProjectFolder : FileFolder);
+    q.bind(3, item.isProject() ? item.id : item.link);
+    if (q.step())
+        return q.text(0);
+    return std::nullopt;
+}
+
+// Freed: the contents of the versions removed, for removeUnusedBlobs().
+void Database::Impl::destroySubtree(std::int64_t linkId, std::int64_t itemId, int type, std::set<std::string>& freed)
+{
+    if (type == static_cast<int>(ItemType::Project)) {
+        auto q = db->cached("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child "
+                             "WHERE l.parent = ?");
         q.bind(1, itemId);
-        std::vector<Checkout> list;
-        while (q.step()) {
-            Checkout c;
-            c.user = q.text(0);
-            c.machine = q.text(1);
-            c.localPath = q.text(2);
-            c.project = q.text(3);
-            c.comment = q.text(4);
-            c.version = q.integer(5);
-            c.time = q.int64(6);
-            c.exclusive = q.integer(7) != 0;
-            list.push_back(c);
-        }
-        return list;
+        std::vector<std::tuple<std::int64_t, std::int64_t, int>> below;
+        while (q.step())
+            below.emplace_back(q.int64(0), q.int64(1), q.integer(2));
+        for (auto [l, i, t] : below)
+            destroySubtree(l, i, t, freed);
     }
-
-    // The caller's check-out of an item as a row: its id and the version checked out.
-    std::optional<std::pair<std::int64_t, int>> myCheckoutRow(std::int64_t itemId) const
-    {
-        auto q = db->cached("SELECT id, version FROM checkouts WHERE item = ? AND user = ? ORDER BY id LIMIT 1");
-        q.bind(1, itemId).bind(2, user);
-        if (!q.step())
-            return std::nullopt;
-        return std::make_pair(q.int64(0), q.integer(1));
+    db->cached("DELETE FROM links WHERE id = ?").bind(1, linkId).run();
+    db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, FileFolder).bind(2, linkId).run();
+    auto left = db->cached("SELECT COUNT(*) FROM links WHERE child = ?");
+    left.bind(1, itemId);
+    left.step();
+    if (left.integer(0) == 0) {
+        db->cached("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
+        auto blobs = db->cached("SELECT blob FROM versions WHERE item = ? AND blob IS NOT NULL");
+        blobs.bind(1, itemId);
+        while (blobs.step())
+            freed.insert(blobs.text(0));
+        db->cached("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
+        db->cached("DELETE FROM localcopies WHERE item = ?").bind(1, itemId).run();
+        db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
+        db->cached("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
     }
-
-    std::optional<Checkout> myCheckout(std::int64_t itemId) const
-    {
-        for (const auto& c : checkouts(itemId))
-            if (equalsNoCase(c.user, user))
-                return c;
-        return std::nullopt;
-    }
-
-    // ----- working folders -----
-    std::optional<std::string> ownFolder(const Item& item) const
-    {
-        auto q = db->cached("SELECT folder FROM workfolds WHERE user = ? AND kind = ? AND key = ?");
-        q.bind(1, user).bind(2, item.isProject() ? ProjectFolder : FileFolder);
-        q.bind(3, item.isProject() ? item.id : item.link);
-        if (q.step())
-            return q.text(0);
-        return std::nullopt;
-    }
-
-    // Below the user's working folder no link is followed for writing (the
-    // working folder itself may be one). Local is checked folder by folder
-    // from there; a path outside it is the caller's own and used as given.
-    void requireNoFolderLink(const Item& file, const std::string& local) const
-    {
-        const auto path = walk(file.spec, true);
-        if (!path)
-            return;
-        std::optional<std::string> root;
-        for (auto it = path->rbegin(); it != path->rend() && !root; ++it)
-            root = ownFolder(*it);
-        if (!root)
-            return;
-        const fs::path base = fs::path(*root).lexically_normal();
-        const fs::path folder = fs::path(local).parent_path().lexically_normal();
-        if (!isInside(folder, base))
-            return;
-        fs::path current = base;
-        for (const fs::path& part : folder.lexically_relative(base)) {
-            if (part == ".")
-                continue;
-            current /= part;
-            struct stat info {};
-            if (::lstat(current.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-                throw VSSError(VSS_E_FILE, linkedFolderMessage({current.string()}));
-        }
-    }
-
-    // ----- local copies -----
-    static std::string localKey(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
-
-    bool isHere(const Checkout& checkout, const std::string& local) const
-    {
-        return !checkout.localPath.empty() && equalsNoCase(checkout.machine, machine) &&
-               localKey(checkout.localPath) == localKey(local);
-    }
-
-    struct LocalCopy {
-        std::int64_t item = 0;
-        int version = 0;
-        std::string backup;
-        std::string backupHash;
-    };
-
-    std::optional<LocalCopy> localCopy(const std::string& local) const
-    {
-        auto q = db->cached("SELECT item, version, backup, backup_hash FROM localcopies WHERE machine = ? AND path = ?");
-        q.bind(1, machine).bind(2, localKey(local));
-        if (!q.step())
-            return std::nullopt;
-        return LocalCopy{q.int64(0), q.integer(1), q.text(2), q.text(3)};
-    }
-
-    // What a local file held when the stand-in wrote or took it in.
-    struct LocalRecord {
-        std::string local;
-        std::int64_t item = 0;
-        int version = 0;
-        std::int64_t size = 0;
-        std::int64_t mtime = 0; // ns
-        std::string hash;
-    };
-
-    // Local as it is now, holding Content, taken from version Number of File.
-    static std::optional<LocalRecord> observeLocal(const std::string& local, const Item& file, int number,
-                                                   const Bytes& content)
-    {
-        struct stat info {};
-        if (::stat(local.c_str(), &info) != 0)
-            return std::nullopt;
-        const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-        return LocalRecord{local, file.id, number, static_cast<std::int64_t>(info.st_size), mtime, blobHash(content)};
-    }
-
-    // Inside the caller's transaction. A conflict backup recorded for the file stays recorded.
-    void storeLocal(const LocalRecord& record)
-    {
-        db->cached("INSERT INTO localcopies(machine, path, item, version, size, mtime, hash) VALUES(?, ?, ?, ?, ?, ?, ?) "
-                   "ON CONFLICT(machine, path) DO UPDATE SET item = excluded.item, version = excluded.version, "
-                   "size = excluded.size, mtime = excluded.mtime, hash = excluded.hash")
-            .bind(1, machine).bind(2, localKey(record.local)).bind(3, record.item).bind(4, record.version)
-            .bind(5, record.size).bind(6, record.mtime).bind(7, record.hash).run();
-    }
-
-    // Records Local as holding Content, taken from version Number of File;
-    // inside the caller's transaction, after the file was written.
-    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content)
-    {
-        if (const auto record = observeLocal(local, file, number, content))
-            storeLocal(*record);
-    }
-
-    // The version the text of Local came from: the caller's check-out's when
-    // Local is that check-out's copy here, else the one recorded for Local.
-    std::optional<int> baseOf(const Item& file, const std::string& local) const
-    {
-        if (auto mine = myCheckout(file.id); mine && isHere(*mine, local))
-            return mine->version;
-        if (auto copy = localCopy(local); copy && copy->item == file.id)
-            return copy->version;
-        return std::nullopt;
-    }
-
-    // Merges a local text into version Other from the version Base it came
-    // from. Keyword files merge with their keywords collapsed on all three
-    // sides, so expanded values never conflict; the result is in stored form.
-    MergeResult mergeLocal(const Item& file, int base, int other, const Bytes& local) const
-    {
-        return mergeText(textOf(versionContent(file, base)), textOf(versionContent(file, other)),
-                         textOf(storedForm(file, local)));
-    }
-
-    // Whether a text in stored form is the content of version Number.
-    bool isContentOf(const Item& file, int number, const Bytes& stored) const
-    {
-        return !contentsDiffer(versionContent(file, number), stored, file.binary);
-    }
-
-    // ----- local files -----
-    // What fetching a version into a local file comes to.
-    struct Fetched {
-        bool write = true;           // false: the local file stays as it is
-        Bytes content;               // what the local file is to hold
-        bool holdsIt = false;        // it holds exactly that already
-        bool merged = false;         // Content is a merge with the user's changes
-        std::optional<Bytes> saved;  // the merge conflicts: the user's text, saved beside
-    };
-
-    // Decides what fetching version Number of File into Local does with an
-    // existing writeable local file that differs from it.
-    Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const
-    {
-        Fetched fetched;
-        fetched.content = expanded(file, number);
-        if (!fileExists(local) || !isWriteable(local))
-            return fetched;
-        const Bytes current = readFile(local);
-        fetched.holdsIt = current == fetched.content;
-        // Nothing to ask about when the copy holds no change of the user's.
-        const bool changed = contentsDiffer(current, fetched.content, file.binary);
-        if (fetched.holdsIt)
-            return fetched;
-        switch (flags & ReplaceMask) {
-        case VSSFLAG_REPREPLACE:
-            return fetched;
-        case VSSFLAG_REPSKIP:
-            fetched.write = false;
-            return fetched;
-        case VSSFLAG_REPMERGE: {
-            if (!changed)
-                return fetched;
-            if (file.binary || isBinaryContent(current) || isBinaryContent(fetched.content))
-                throw VSSError(VSS_E_BINARY_MERGE, "Binary file " + local + " cannot be merged");
-            const auto base = baseOf(file, local);
-            if (!base)
-                throw VSSError(VSS_E_WRITEABLE, "The file " + local +
-                                                    " is writeable and the version it came from is not known, so it "
-                                                    "cannot be merged");
-            const MergeResult merged = mergeLocal(file, *base, number, current);
-            fetched.merged = true;
-            fetched.content = expandAt(file, number, bytesOf(merged.text));
-            if (merged.conflicts)
-                fetched.saved = current;
-            return fetched;
-        }
-        default:
-            if (!changed)
-                return fetched;
-            throw VSSError(VSS_E_WRITEABLE, "The file " + local + " is writeable");
-        }
-    }
-
-    // Where a conflicting local file's own text is saved: its name with the
-    // merge backup extension in place of its own, never the file itself.
-    std::string backupPathOf(const std::string& local) const
-    {
-        const std::string extension = ini.mergeBackupExtension();
-        std::string backup = local;
-        const auto dot = backup.rfind('.');
-        const auto slash = backup.rfind('/');
-        if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
-            if (equalsNoCase(backup.substr(dot), extension))
-                throw VSSError(VSS_E_INVALIDARG, "The merge backup extension " + extension + " is the extension of " +
-                                                     local + " itself; set another one (ssadmin set "
-                                                     "Merge_Backup_Extension)");
-            backup.erase(dot);
-        }
-        return backup + extension;
-    }
-
-    struct Backup {
-        std::string path;
-        Bytes content;
-    };
-
-    // A merge's conflicts: the user's text Saved goes to the backup, Local
-    // gets the merged text with the markers. A text that holds the markers
-    // itself is the output of an interrupted merge: it never replaces the
-    // backup, which holds the user's own text.
-    Backup writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers)
-    {
-        Backup backup{backupPathOf(local), saved};
-        const bool executable = isExecutable(local);
-        if (fileExists(backup.path) && holdsConflictMarkers(textOf(saved)))
-            backup.content = readFile(backup.path);
-        else
-            writeFileAtomic(backup.path, saved, false, 0, executable);
-        writeFileAtomic(local, markers, false, 0, executable);
-        return backup;
-    }
-
-    // Records the conflict backup written beside Local (after recordLocal).
-    void recordBackup(const std::string& local, const Backup& backup)
-    {
-        db->cached("UPDATE localcopies SET backup = ?, backup_hash = ? WHERE machine = ? AND path = ?")
-            .bind(1, localKey(backup.path)).bind(2, blobHash(backup.content)).bind(3, machine).bind(4, localKey(local))
-            .run();
-    }
-
-    // Once Local is checked in, its conflict backup has served: it is to be
-    // removed (after the commit) while it still holds exactly what was saved
-    // there; a backup changed since is left alone.
-    std::optional<std::string> servedBackup(const std::string& local)
-    {
-        const auto copy = localCopy(local);
-        if (!copy || copy->backup.empty())
-            return std::nullopt;
-        db->cached("UPDATE localcopies SET backup = '', backup_hash = '' WHERE machine = ? AND path = ?")
-            .bind(1, machine).bind(2, localKey(local)).run();
-        if (fileExists(copy->backup) && blobHash(readFile(copy->backup)) == copy->backupHash)
-            return copy->backup;
-        return std::nullopt;
-    }
-
-    // A local file the stand-in removes has no record left.
-    void forgetLocal(const std::string& local)
-    {
-        db->cached("DELETE FROM localcopies WHERE machine = ? AND path = ?").bind(1, machine).bind(2, localKey(local)).run();
-    }
-
-    // Writes a fetched version with the time stamp the flags ask for.
-    void writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
-                    std::int64_t itemId, int number)
-    {
-        const auto times = contentTimes(itemId, number);
-        std::int64_t time = 0;
-        if ((flags & TimeMask) == VSSFLAG_TIMEMOD)
-            time = times.modified;
-        else if ((flags & TimeMask) == VSSFLAG_TIMEUPD)
-            time = times.checkedIn;
-        writeFileAtomic(local, content, readOnly, time, executableAt(itemId, number), folderSyncs);
-    }
-
-    // Puts what Fetch decided into Local. A merged text keeps the user's
-    // changes, so it stays writeable.
-    std::optional<Backup> writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
-                                       bool readOnly, std::int32_t flags)
-    {
-        if (fetched.saved)
-            return writeConflict(local, *fetched.saved, fetched.content);
-        if (fetched.holdsIt && isExecutable(local) == executableAt(file.id, number))
-            setReadOnly(local, readOnly);
-        else
-            writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number);
-        return std::nullopt;
-    }
-
-    // What a Get wrote into one local file, to be recorded after the files.
-    struct GetRecord {
-        LocalRecord copy;
-        std::optional<Backup> backup;
-        bool checkedOutHere = false; // the copy of the caller's check-out here
-    };
-
-    std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags)
-    {
-        const int number = versionOf(file);
-        const auto mine = myCheckout(file.id);
-        const bool checkedOutHere = mine && isHere(*mine, local);
-        const Fetched fetched = fetch(file, number, local, flags);
-        if (!fetched.write)
-            return std::nullopt;
-        // A copy checked out here stays writeable.
-        auto backup = writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
-        const auto copy = observeLocal(local, file, number, fetched.content);
-        if (!copy)
-            return std::nullopt;
-        return GetRecord{*copy, std::move(backup), checkedOutHere};
-    }
-
-    // Records what a Get wrote, in one transaction after its files: what is
-    // recorded never runs ahead of them.
-    void recordGets(const std::vector<GetRecord>& records)
-    {
-        if (records.empty())
-            return;
-        try {
-            sqlite::Transaction tx(*db);
-            for (const GetRecord& record : records) {
-                storeLocal(record.copy);
-                if (record.backup)
-                    recordBackup(record.copy.local, *record.backup);
-                // The copy of a check-out now comes from the fetched version: the base of its check-in.
-                if (record.checkedOutHere)
-                    db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
-                        .bind(1, record.copy.version).bind(2, record.copy.item).bind(3, user).run();
-            }
-            tx.commit();
-        } catch (const sqlite::Error& e) {
-            // A database that may only be read records nothing.
-            if ((e.code() & 0xff) != SQLITE_READONLY)
-                throw;
-        }
-    }
-
-    // A writeable local file that would have to be asked about stops only
-    // itself, a linked folder below Folder only what lies below it: the rest
-    // is fetched, then one error names every such file and folder. Folder
-    // itself may be a link, resolved once.
-    void getProject(const Item& project, const std::string& folder, std::int32_t flags)
-    {
-        std::vector<std::string> kept, linked;
-        std::vector<GetRecord> records;
-        try {
-            getProjectFiles(project, resolvedFolder(folder), flags, kept, linked, records);
-        } catch (...) {
-            recordGets(records);
-            throw;
-        }
-        recordGets(records);
-        std::string names;
-        for (const std::string& path : kept)
-            names += "\n  " + path;
-        const std::string writeable = kept.size() == 1 ? "The file " + kept.front() + " is writeable"
-                                      : std::to_string(kept.size()) + " writeable files were not replaced:" + names;
-        if (!linked.empty())
-            throw VSSError(VSS_E_FILE, linkedFolderMessage(linked) + (kept.empty() ? "" : "\n" + writeable));
-        if (!kept.empty())
-            throw VSSError(VSS_E_WRITEABLE, writeable);
-    }
-
-    void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
-                         std::vector<std::string>& kept, std::vector<std::string>& linked,
-                         std::vector<GetRecord>& records)
-    {
-        struct stat info {};
-        if (::lstat(folder.c_str(), &info) == 0) {
-            if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
-                throw VSSError(VSS_E_FILE, "The folder " + folder + " is not a folder");
-        } else if (::mkdir(folder.c_str(), 0755) != 0) {
-            throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created: " + std::strerror(errno));
-        }
-        const std::vector<Item> items = project.asOf > 0 ? childrenAsOf(project) : children(project, false);
-        std::set<std::string> files;
-        for (const Item& item : items)
-            if (!item.isProject())
-                files.insert(item.name);
-        removeLeftoverTemporaries(folder, files);
-        for (const Item& item : items) {
-            // Stored names were checked when they were made; check again so a
-            // damaged store can never write outside the target folder.
-            checkName(item.name);
-            const std::string target = joinPath(folder, item.name);
-            if (item.isProject()) {
-                if (!(flags & VSSFLAG_RECURSYES))
-                    continue;
-                if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-                    linked.push_back(target);
-                else
-                    getProjectFiles(item, target, flags, kept, linked, records);
-                continue;
-            }
-            if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-                ::unlink(target.c_str()); // replace the link itself, never its target
-            try {
-                if (auto record = getFile(item, target, flags))
-                    records.push_back(std::move(*record));
-            } catch (const VSSError& e) {
-                if (e.Code() != VSS_E_WRITEABLE)
-                    throw;
-                kept.push_back(target);
-            }
-        }
-    }
-
-    // Freed: the contents of the versions removed, for removeUnusedBlobs().
-    void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type, std::set<std::string>& freed)
-    {
-        if (type == static_cast<int>(ItemType::Project)) {
-            auto q = db->cached("SELECT l.id, l.child, i.type FROM links l JOIN items i ON i.id = l.child "
-                                 "WHERE l.parent = ?");
-            q.bind(1, itemId);
-            std::vector<std::tuple<std::int64_t, std::int64_t, int>> below;
-            while (q.step())
-                below.emplace_back(q.int64(0), q.int64(1), q.integer(2));
-            for (auto [l, i, t] : below)
-                destroySubtree(l, i, t, freed);
-        }
-        db->cached("DELETE FROM links WHERE id = ?").bind(1, linkId).run();
-        db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, FileFolder).bind(2, linkId).run();
-        auto left = db->cached("SELECT COUNT(*) FROM links WHERE child = ?");
-        left.bind(1, itemId);
-        left.step();
-        if (left.integer(0) == 0) {
-            db->cached("DELETE FROM checkouts WHERE item = ?").bind(1, itemId).run();
-            auto blobs = db->cached("SELECT blob FROM versions WHERE item = ? AND blob IS NOT NULL");
-            blobs.bind(1, itemId);
-            while (blobs.step())
-                freed.insert(blobs.text(0));
-            db->cached("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
-            db->cached("DELETE FROM localcopies WHERE item = ?").bind(1, itemId).run();
-            db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
-            db->cached("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
-        }
-    }
-
-    // The first file at or below Item that someone holds checked out, and its holder.
-    std::optional<std::pair<Item, std::string>> firstCheckedOut(const Item& item) const
-    {
-        if (!item.isProject()) {
-            const auto list = checkouts(item.id);
-            if (list.empty())
-                return std::nullopt;
-            return std::make_pair(item, list.front().user);
-        }
-        for (const Item& child : children(item, false))
-            if (auto found = firstCheckedOut(child))
-                return found;
-        return std::nullopt;
-    }
-
-    // Removes the contents of Freed that no version uses any more (shares,
-    // branches and equal files keep theirs).
-    void removeUnusedBlobs(std::set<std::string> freed)
-    {
-        auto used = db->cached("SELECT DISTINCT blob FROM versions WHERE blob IS NOT NULL");
-        while (used.step() && !freed.empty())
-            freed.erase(used.text(0));
-        for (const std::string& hash : freed)
-            db->cached("DELETE FROM blobs WHERE hash = ?").bind(1, hash).run();
-    }
-
-    void requireLiveNameFree(const Item& project, const std::string& name) const
-    {
-        if (child(project, name, false))
-            throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(project.spec, name) + " already exists");
-    }
-
-    // A new file in Parent with its first version; inside the caller's transaction.
-    Item insertFile(const Item& parent, const std::string& name, const Bytes& content, bool binary,
-                    const std::string& comment, std::int64_t modTime, bool executable)
-    {
-        checkName(name);
-        if (!parent.isProject() || parent.deleted)
-            throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
-        requireLiveNameFree(parent, name);
-        Item file;
-        file.id = insertItem(ItemType::File, binary);
-        file.link = insertLink(parent.id, file.id, name, 0);
-        file.parentId = parent.id;
-        file.name = name;
-        file.spec = childSpec(parent.spec, name);
-        file.binary = binary;
-        addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content), file.spec), {}, {}, modTime,
-                   executable);
-        addLinkEntry(parent.id, file.link, true, "Added " + name, comment);
-        return file;
-    }
-
-    std::int64_t insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned)
-    {
-        auto q = db->cached("INSERT INTO links(parent, child, name, pinned) VALUES(?, ?, ?, ?)");
-        q.bind(1, parent).bind(2, child).bind(3, name).bind(4, pinned);
-        q.run();
-        return db->lastInsertRowId();
-    }
-
-    // Stores made before an index was added get it on first open. It only
-    // speeds look-ups up, so a store that cannot take it now works without.
-    void addMissingIndexes()
-    {
-        try {
-            auto q = db->cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'checkouts_item'");
-            if (q.step())
-                return;
-            sqlite::Transaction tx(*db);
-            db->exec("CREATE INDEX IF NOT EXISTS checkouts_item ON checkouts(item)");
-            tx.commit();
-        } catch (const sqlite::Error&) {
-        }
-    }
-
-    // Stores made before local copies were recorded get the table on first
-    // open; one that cannot take it now (read-only) records nothing.
-    void addLocalCopies()
-    {
-        try {
-            auto q = db->cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'localcopies'");
-            if (q.step())
-                return;
-            sqlite::Transaction tx(*db);
-            db->exec(LocalCopiesSchema);
-            tx.commit();
-        } catch (const sqlite::Error&) {
-        }
-    }
-
-    // Stores made before a column of versions was added get it on first open;
-    // false when one cannot take it now (read-only), which is read without.
-    bool addVersionsColumn(const std::string& name, const std::string& definition)
-    {
-        const std::string present = "SELECT 1 FROM pragma_table_info('versions') WHERE name = '" + name + "'";
-        try {
-            if (db->prepare(present).step())
-                return true;
-            sqlite::Transaction tx(*db);
-            // Another process may have added it meanwhile.
-            if (!db->prepare(present).step())
-                db->exec("ALTER TABLE versions ADD COLUMN " + name + " " + definition);
-            tx.commit();
-            return true;
-        } catch (const sqlite::Error&) {
-            return false;
-        }
-    }
-
-    // Without versions.link, projects' old contents are guessed; without
-    // versions.executable, no version is executable.
-    void addMissingColumns()
-    {
-        linkEntries = addVersionsColumn("link", "INTEGER NOT NULL DEFAULT 0");
-        hasExecutableColumn = addVersionsColumn("executable", "INTEGER NOT NULL DEFAULT 0");
-    }
-
-    std::int64_t insertItem(ItemType type, bool binary)
-    {
-        auto q = db->cached("INSERT INTO items(type, binary) VALUES(?, ?)");
-        q.bind(1, static_cast<int>(type)).bind(2, binary ? 1 : 0);
-        q.run();
-        return db->lastInsertRowId();
-    }
-};
-
-// ----- creation and opening -----
-
-std::string Database::findIni(const std::string& folderOrIni)
-{
-    return guarded([&]() -> std::string {
-        std::error_code ec;
-        if (fs::is_regular_file(folderOrIni, ec))
-            return folderOrIni;
-        fs::path folder = folderOrIni;
-        std::string wanted = "srcsafe.ini";
-        if (!fs::is_directory(folder, ec)) {
-            wanted = toLower(folder.filename().string());
-            folder = folder.parent_path();
-            if (folder.empty() || !fs::is_directory(folder, ec))
-                return {};
-        }
-        for (const auto& entry : fs::directory_iterator(folder, ec))
-            if (toLower(entry.path().filename().string()) == wanted && entry.is_regular_file(ec))
-                return entry.path().string();
-        return {};
-    });
 }
 
-std::string Database::create(const std::string& folder)
+// The first file at or below Item that someone holds checked out, and its holder.
+std::optional<std::pair<Item, std::string>> Database::Impl::firstCheckedOut(const Item& item) const
 {
-    return guarded([&]() -> std::string {
-        initSodium();
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (!fs::is_directory(folder, ec))
-            throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created");
-        if (!findIni(folder).empty() && fs::is_directory(folder, ec))
-            throw VSSError(VSS_E_EXISTS, "A SourceSafe database already exists in " + folder);
-        const std::string data = joinPath(folder, "data");
-        fs::create_directories(data, ec);
-        if (ec)
-            throw VSSError(VSS_E_FILE, "The folder " + data + " could not be created: " + ec.message());
-        {
-            sqlite::Database db(joinPath(data, StoreFileName), sqlite::Database::Mode::ReadWriteCreate,
-                                StoreBusyTimeoutMs, StoreDurability);
-            sqlite::Transaction tx(db);
-            db.exec(Schema);
-            db.exec(LocalCopiesSchema);
-            db.prepare("INSERT INTO items(id, type) VALUES(?, ?)")
-                .bind(1, RootId).bind(2, static_cast<int>(ItemType::Project)).run();
-            db.prepare("INSERT INTO versions(item, number, user, time, action) VALUES(?, 1, 'Admin', ?, 'Created')")
-                .bind(1, RootId).bind(2, now()).run();
-            db.prepare("INSERT INTO users(name, hash) VALUES('Admin', ?)").bind(1, hashPassword("")).run();
-            tx.commit();
-        }
-        const std::string ini = joinPath(folder, "SrcSafe.ini");
-        const std::string text = "; The SourceSafe database.\nData_Path = data\nMultiple_Checkouts = No\n";
-        writeFileAtomic(ini, bytesOf(text), false, 0);
-        return ini;
-    });
-}
-
-Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
-{
-    initSodium();
-    d->iniPath = findIni(iniPath);
-    if (d->iniPath.empty())
-        throw VSSError(VSS_E_DATABASE, "File " + iniPath + " not found");
-    d->ini = IniFile::read(d->iniPath);
-    const fs::path folder = fs::absolute(fs::path(d->iniPath)).parent_path();
-    fs::path data = d->ini.value("Data_Path").value_or("data");
-    if (data.is_relative())
-        data = folder / data;
-    std::error_code ec;
-    const fs::path realData = fs::weakly_canonical(data, ec);
-    const fs::path realFolder = fs::weakly_canonical(folder, ec);
-    if (!isInside(realData, realFolder) || realData.lexically_normal() == realFolder.lexically_normal())
-        throw VSSError(VSS_E_DATABASE, "The data folder " + data.string() + " lies outside the database folder");
-    d->dataFolder = realData.string();
-    const std::string store = joinPath(d->dataFolder, StoreFileName);
-    if (!fileExists(store))
-        throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " is missing");
-    try {
-        d->db = openStore(store);
-        d->db->exec("SELECT COUNT(*) FROM items");
-        // Destroyed content must not stay readable in freed pages.
-        d->db->exec("PRAGMA secure_delete=ON");
-        d->lookups.watch(d->db->handle());
-    } catch (const sqlite::Error& e) {
-        if (e.isCorrupt())
-            throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
-        throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " could not be opened: " + e.what());
+    if (!item.isProject()) {
+        const auto list = checkouts(item.id);
+        if (list.empty())
+            return std::nullopt;
+        return std::make_pair(item, list.front().user);
     }
-    d->addMissingIndexes();
-    d->addLocalCopies();
-    d->addMissingColumns();
-    char host[256] = {};
-    ::gethostname(host, sizeof host - 1);
-    d->machine = host;
+    for (const Item& child : children(item, false))
+        if (auto found = firstCheckedOut(child))
+            return found;
+    return std::nullopt;
 }
 
-Database::~Database() = default;
+void Database::Impl::requireLiveNameFree(const Item& project, const std::string& name) const
+{
+    if (child(project, name, false))
+        throw VSSError(VSS_E_EXISTS, "An item with the name " + childSpec(project.spec, name) + " already exists");
+}
+
+// A new file in Parent with its first version; inside the caller's transaction.
+Item Database::Impl::insertFile(const Item& parent, const std::string& name, const Bytes& content, bool binary,
+                                const std::string& comment, std::int64_t modTime, bool executable)
+{
+    checkName(name);
+    if (!parent.isProject() || parent.deleted)
+        throw VSSError(VSS_E_INVALIDARG, parent.spec + " is not an existing project");
+    requireLiveNameFree(parent, name);
+    Item file;
+    file.id = insertItem(ItemType::File, binary);
+    file.link = insertLink(parent.id, file.id, name, 0);
+    file.parentId = parent.id;
+    file.name = name;
+    file.spec = childSpec(parent.spec, name);
+    file.binary = binary;
+    addVersion(file.id, "Created", comment, storeBlob(storedForm(file, content), file.spec), {}, {}, modTime,
+               executable);
+    addLinkEntry(parent.id, file.link, true, "Added " + name, comment);
+    return file;
+}
+
+std::int64_t Database::Impl::insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned)
+{
+    auto q = db->cached("INSERT INTO links(parent, child, name, pinned) VALUES(?, ?, ?, ?)");
+    q.bind(1, parent).bind(2, child).bind(3, name).bind(4, pinned);
+    q.run();
+    return db->lastInsertRowId();
+}
+
+std::int64_t Database::Impl::insertItem(ItemType type, bool binary)
+{
+    auto q = db->cached("INSERT INTO items(type, binary) VALUES(?, ?)");
+    q.bind(1, static_cast<int>(type)).bind(2, binary ? 1 : 0);
+    q.run();
+    return db->lastInsertRowId();
+}
 
 void Database::logOn(const std::string& user, const std::string& password)
 {
@@ -2411,35 +1237,6 @@ std::vector<Version> Database::history(const Item& item, std::int32_t flags) con
         for (auto& entry : entries)
             result.push_back(std::move(entry.second));
         return result;
-    });
-}
-
-std::vector<std::string> Database::verify() const
-{
-    return guarded([&]() -> std::vector<std::string> {
-        std::vector<std::string> problems;
-        auto structure = d->db->prepare("PRAGMA integrity_check");
-        while (structure.step())
-            if (structure.text(0) != "ok")
-                problems.push_back("The store: " + structure.text(0));
-        // Each content is read once; every version using a damaged one is named.
-        std::map<std::string, std::optional<std::string>> checked;
-        auto versions = d->db->prepare("SELECT item, number, blob FROM versions WHERE blob IS NOT NULL "
-                                       "ORDER BY item, number");
-        while (versions.step()) {
-            const std::string hash = versions.text(2);
-            auto found = checked.find(hash);
-            if (found == checked.end()) {
-                Bytes content;
-                found = checked.emplace(hash, d->readBlob(hash, content)).first;
-            }
-            if (!found->second)
-                continue;
-            const std::int64_t item = versions.int64(0);
-            problems.push_back(d->specById(item).value_or("item " + std::to_string(item)) + " version " +
-                               std::to_string(versions.integer(1)) + ": the content " + *found->second);
-        }
-        return problems;
     });
 }
 

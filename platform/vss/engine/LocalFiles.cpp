@@ -1,0 +1,391 @@
+#include "Store.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vss {
+
+namespace {
+
+constexpr std::int32_t ReplaceMask = VSSFLAG_REPASK | VSSFLAG_REPREPLACE | VSSFLAG_REPSKIP | VSSFLAG_REPMERGE;
+constexpr std::int32_t TimeMask = VSSFLAG_TIMEUPD; // TIMENOW, TIMEMOD or TIMEUPD
+
+// Folders that are symbolic links, which nothing is written through.
+std::string linkedFolderMessage(const std::vector<std::string>& folders)
+{
+    if (folders.size() == 1)
+        return "The folder " + folders.front() + " is a symbolic link; nothing below it was written";
+    std::string names;
+    for (const std::string& folder : folders)
+        names += "\n  " + folder;
+    return std::to_string(folders.size()) + " folders are symbolic links; nothing below them was written:" + names;
+}
+
+// A folder given as a link is used as the folder it leads to, resolved once.
+std::string resolvedFolder(const std::string& folder)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return folder;
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    if (ec || !fs::is_directory(real, ec))
+        throw VSSError(VSS_E_FILE, "The folder " + folder + " is not a folder");
+    return real.string();
+}
+
+} // namespace
+
+std::string joinPath(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool isInside(const fs::path& child, const fs::path& folder)
+{
+    auto c = child.lexically_normal().string();
+    auto f = folder.lexically_normal().string();
+    while (f.size() > 1 && f.back() == '/')
+        f.pop_back();
+    while (c.size() > 1 && c.back() == '/')
+        c.pop_back();
+    return c == f || (c.size() > f.size() && c.compare(0, f.size(), f) == 0 && c[f.size()] == '/');
+}
+
+// Below the user's working folder no link is followed for writing (the
+// working folder itself may be one). Local is checked folder by folder
+// from there; a path outside it is the caller's own and used as given.
+void Database::Impl::requireNoFolderLink(const Item& file, const std::string& local) const
+{
+    const auto path = walk(file.spec, true);
+    if (!path)
+        return;
+    std::optional<std::string> root;
+    for (auto it = path->rbegin(); it != path->rend() && !root; ++it)
+        root = ownFolder(*it);
+    if (!root)
+        return;
+    const fs::path base = fs::path(*root).lexically_normal();
+    const fs::path folder = fs::path(local).parent_path().lexically_normal();
+    if (!isInside(folder, base))
+        return;
+    fs::path current = base;
+    for (const fs::path& part : folder.lexically_relative(base)) {
+        if (part == ".")
+            continue;
+        current /= part;
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            throw VSSError(VSS_E_FILE, linkedFolderMessage({current.string()}));
+    }
+}
+
+std::string Database::Impl::localKey(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+bool Database::Impl::isHere(const Checkout& checkout, const std::string& local) const
+{
+    return !checkout.localPath.empty() && equalsNoCase(checkout.machine, machine) &&
+           localKey(checkout.localPath) == localKey(local);
+}
+
+auto Database::Impl::localCopy(const std::string& local) const -> std::optional<LocalCopy>
+{
+    auto q = db->cached("SELECT item, version, backup, backup_hash FROM localcopies WHERE machine = ? AND path = ?");
+    q.bind(1, machine).bind(2, localKey(local));
+    if (!q.step())
+        return std::nullopt;
+    return LocalCopy{q.int64(0), q.integer(1), q.text(2), q.text(3)};
+}
+
+// Local as it is now, holding Content, taken from version Number of File.
+auto Database::Impl::observeLocal(const std::string& local, const Item& file, int number, const Bytes& content)
+    -> std::optional<LocalRecord>
+{
+    struct stat info {};
+    if (::stat(local.c_str(), &info) != 0)
+        return std::nullopt;
+    const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return LocalRecord{local, file.id, number, static_cast<std::int64_t>(info.st_size), mtime, blobHash(content)};
+}
+
+// Inside the caller's transaction. A conflict backup recorded for the file stays recorded.
+void Database::Impl::storeLocal(const LocalRecord& record)
+{
+    db->cached("INSERT INTO localcopies(machine, path, item, version, size, mtime, hash) VALUES(?, ?, ?, ?, ?, ?, ?) "
+               "ON CONFLICT(machine, path) DO UPDATE SET item = excluded.item, version = excluded.version, "
+               "size = excluded.size, mtime = excluded.mtime, hash = excluded.hash")
+        .bind(1, machine).bind(2, localKey(record.local)).bind(3, record.item).bind(4, record.version)
+        .bind(5, record.size).bind(6, record.mtime).bind(7, record.hash).run();
+}
+
+// Records Local as holding Content, taken from version Number of File;
+// inside the caller's transaction, after the file was written.
+void Database::Impl::recordLocal(const std::string& local, const Item& file, int number, const Bytes& content)
+{
+    if (const auto record = observeLocal(local, file, number, content))
+        storeLocal(*record);
+}
+
+// The version the text of Local came from: the caller's check-out's when
+// Local is that check-out's copy here, else the one recorded for Local.
+std::optional<int> Database::Impl::baseOf(const Item& file, const std::string& local) const
+{
+    if (auto mine = myCheckout(file.id); mine && isHere(*mine, local))
+        return mine->version;
+    if (auto copy = localCopy(local); copy && copy->item == file.id)
+        return copy->version;
+    return std::nullopt;
+}
+
+// Decides what fetching version Number of File into Local does with an
+// existing writeable local file that differs from it.
+auto Database::Impl::fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const
+    -> Fetched
+{
+    Fetched fetched;
+    fetched.content = expanded(file, number);
+    if (!fileExists(local) || !isWriteable(local))
+        return fetched;
+    const Bytes current = readFile(local);
+    fetched.holdsIt = current == fetched.content;
+    // Nothing to ask about when the copy holds no change of the user's.
+    const bool changed = contentsDiffer(current, fetched.content, file.binary);
+    if (fetched.holdsIt)
+        return fetched;
+    switch (flags & ReplaceMask) {
+    case VSSFLAG_REPREPLACE:
+        return fetched;
+    case VSSFLAG_REPSKIP:
+        fetched.write = false;
+        return fetched;
+    case VSSFLAG_REPMERGE: {
+        if (!changed)
+            return fetched;
+        if (file.binary || isBinaryContent(current) || isBinaryContent(fetched.content))
+            throw VSSError(VSS_E_BINARY_MERGE, "Binary file " + local + " cannot be merged");
+        const auto base = baseOf(file, local);
+        if (!base)
+            throw VSSError(VSS_E_WRITEABLE, "The file " + local +
+                                                " is writeable and the version it came from is not known, so it "
+                                                "cannot be merged");
+        const MergeResult merged = mergeLocal(file, *base, number, current);
+        fetched.merged = true;
+        fetched.content = expandAt(file, number, bytesOf(merged.text));
+        if (merged.conflicts)
+            fetched.saved = current;
+        return fetched;
+    }
+    default:
+        if (!changed)
+            return fetched;
+        throw VSSError(VSS_E_WRITEABLE, "The file " + local + " is writeable");
+    }
+}
+
+// Where a conflicting local file's own text is saved: its name with the
+// merge backup extension in place of its own, never the file itself.
+std::string Database::Impl::backupPathOf(const std::string& local) const
+{
+    const std::string extension = ini.mergeBackupExtension();
+    std::string backup = local;
+    const auto dot = backup.rfind('.');
+    const auto slash = backup.rfind('/');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {
+        if (equalsNoCase(backup.substr(dot), extension))
+            throw VSSError(VSS_E_INVALIDARG, "The merge backup extension " + extension + " is the extension of " +
+                                                 local + " itself; set another one (ssadmin set "
+                                                 "Merge_Backup_Extension)");
+        backup.erase(dot);
+    }
+    return backup + extension;
+}
+
+// A merge's conflicts: the user's text Saved goes to the backup, Local
+// gets the merged text with the markers. A text that holds the markers
+// itself is the output of an interrupted merge: it never replaces the
+// backup, which holds the user's own text.
+auto Database::Impl::writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers) -> Backup
+{
+    Backup backup{backupPathOf(local), saved};
+    const bool executable = isExecutable(local);
+    if (fileExists(backup.path) && holdsConflictMarkers(textOf(saved)))
+        backup.content = readFile(backup.path);
+    else
+        writeFileAtomic(backup.path, saved, false, 0, executable);
+    writeFileAtomic(local, markers, false, 0, executable);
+    return backup;
+}
+
+// Records the conflict backup written beside Local (after recordLocal).
+void Database::Impl::recordBackup(const std::string& local, const Backup& backup)
+{
+    db->cached("UPDATE localcopies SET backup = ?, backup_hash = ? WHERE machine = ? AND path = ?")
+        .bind(1, localKey(backup.path)).bind(2, blobHash(backup.content)).bind(3, machine).bind(4, localKey(local))
+        .run();
+}
+
+// Once Local is checked in, its conflict backup has served: it is to be
+// removed (after the commit) while it still holds exactly what was saved
+// there; a backup changed since is left alone.
+std::optional<std::string> Database::Impl::servedBackup(const std::string& local)
+{
+    const auto copy = localCopy(local);
+    if (!copy || copy->backup.empty())
+        return std::nullopt;
+    db->cached("UPDATE localcopies SET backup = '', backup_hash = '' WHERE machine = ? AND path = ?")
+        .bind(1, machine).bind(2, localKey(local)).run();
+    if (fileExists(copy->backup) && blobHash(readFile(copy->backup)) == copy->backupHash)
+        return copy->backup;
+    return std::nullopt;
+}
+
+// A local file the stand-in removes has no record left.
+void Database::Impl::forgetLocal(const std::string& local)
+{
+    db->cached("DELETE FROM localcopies WHERE machine = ? AND path = ?").bind(1, machine).bind(2, localKey(local)).run();
+}
+
+// Writes a fetched version with the time stamp the flags ask for.
+void Database::Impl::writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
+                                std::int64_t itemId, int number)
+{
+    const auto times = contentTimes(itemId, number);
+    std::int64_t time = 0;
+    if ((flags & TimeMask) == VSSFLAG_TIMEMOD)
+        time = times.modified;
+    else if ((flags & TimeMask) == VSSFLAG_TIMEUPD)
+        time = times.checkedIn;
+    writeFileAtomic(local, content, readOnly, time, executableAt(itemId, number), folderSyncs);
+}
+
+// Puts what Fetch decided into Local. A merged text keeps the user's
+// changes, so it stays writeable.
+auto Database::Impl::writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
+                                  bool readOnly, std::int32_t flags) -> std::optional<Backup>
+{
+    if (fetched.saved)
+        return writeConflict(local, *fetched.saved, fetched.content);
+    if (fetched.holdsIt && isExecutable(local) == executableAt(file.id, number))
+        setReadOnly(local, readOnly);
+    else
+        writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number);
+    return std::nullopt;
+}
+
+auto Database::Impl::getFile(const Item& file, const std::string& local, std::int32_t flags)
+    -> std::optional<GetRecord>
+{
+    const int number = versionOf(file);
+    const auto mine = myCheckout(file.id);
+    const bool checkedOutHere = mine && isHere(*mine, local);
+    const Fetched fetched = fetch(file, number, local, flags);
+    if (!fetched.write)
+        return std::nullopt;
+    // A copy checked out here stays writeable.
+    auto backup = writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
+    const auto copy = observeLocal(local, file, number, fetched.content);
+    if (!copy)
+        return std::nullopt;
+    return GetRecord{*copy, std::move(backup), checkedOutHere};
+}
+
+// Records what a Get wrote, in one transaction after its files: what is
+// recorded never runs ahead of them.
+void Database::Impl::recordGets(const std::vector<GetRecord>& records)
+{
+    if (records.empty())
+        return;
+    try {
+        sqlite::Transaction tx(*db);
+        for (const GetRecord& record : records) {
+            storeLocal(record.copy);
+            if (record.backup)
+                recordBackup(record.copy.local, *record.backup);
+            // The copy of a check-out now comes from the fetched version: the base of its check-in.
+            if (record.checkedOutHere)
+                db->cached("UPDATE checkouts SET version = ? WHERE item = ? AND user = ?")
+                    .bind(1, record.copy.version).bind(2, record.copy.item).bind(3, user).run();
+        }
+        tx.commit();
+    } catch (const sqlite::Error& e) {
+        // A database that may only be read records nothing.
+        if ((e.code() & 0xff) != SQLITE_READONLY)
+            throw;
+    }
+}
+
+// A writeable local file that would have to be asked about stops only
+// itself, a linked folder below Folder only what lies below it: the rest
+// is fetched, then one error names every such file and folder. Folder
+// itself may be a link, resolved once.
+void Database::Impl::getProject(const Item& project, const std::string& folder, std::int32_t flags)
+{
+    std::vector<std::string> kept, linked;
+    std::vector<GetRecord> records;
+    try {
+        getProjectFiles(project, resolvedFolder(folder), flags, kept, linked, records);
+    } catch (...) {
+        recordGets(records);
+        throw;
+    }
+    recordGets(records);
+    std::string names;
+    for (const std::string& path : kept)
+        names += "\n  " + path;
+    const std::string writeable = kept.size() == 1 ? "The file " + kept.front() + " is writeable"
+                                  : std::to_string(kept.size()) + " writeable files were not replaced:" + names;
+    if (!linked.empty())
+        throw VSSError(VSS_E_FILE, linkedFolderMessage(linked) + (kept.empty() ? "" : "\n" + writeable));
+    if (!kept.empty())
+        throw VSSError(VSS_E_WRITEABLE, writeable);
+}
+
+void Database::Impl::getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
+                                     std::vector<std::string>& kept, std::vector<std::string>& linked,
+                                     std::vector<GetRecord>& records)
+{
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0) {
+        if (S_ISLNK(info.st_mode) || !S_ISDIR(info.st_mode))
+            throw VSSError(VSS_E_FILE, "The folder " + folder + " is not a folder");
+    } else if (::mkdir(folder.c_str(), 0755) != 0) {
+        throw VSSError(VSS_E_FILE, "The folder " + folder + " could not be created: " + std::strerror(errno));
+    }
+    const std::vector<Item> items = project.asOf > 0 ? childrenAsOf(project) : children(project, false);
+    std::set<std::string> files;
+    for (const Item& item : items)
+        if (!item.isProject())
+            files.insert(item.name);
+    removeLeftoverTemporaries(folder, files);
+    for (const Item& item : items) {
+        // Stored names were checked when they were made; check again so a
+        // damaged store can never write outside the target folder.
+        checkName(item.name);
+        const std::string target = joinPath(folder, item.name);
+        if (item.isProject()) {
+            if (!(flags & VSSFLAG_RECURSYES))
+                continue;
+            if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+                linked.push_back(target);
+            else
+                getProjectFiles(item, target, flags, kept, linked, records);
+            continue;
+        }
+        if (::lstat(target.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+            ::unlink(target.c_str()); // replace the link itself, never its target
+        try {
+            if (auto record = getFile(item, target, flags))
+                records.push_back(std::move(*record));
+        } catch (const VSSError& e) {
+            if (e.Code() != VSS_E_WRITEABLE)
+                throw;
+            kept.push_back(target);
+        }
+    }
+}
+
+} // namespace vss

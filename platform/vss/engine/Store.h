@@ -1,0 +1,224 @@
+#pragma once
+// The engine's store, shared by the files that implement it.
+#include "vss/vssengine.h"
+#include "EngineUtil.h"
+#include "LinkLookups.h"
+#include "win/Sqlite.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vss {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t RootId = 1;
+// The largest file stored: its compressed form must fit in one SQLite value
+// (at most 1,000,000,000 bytes), and a damaged size can never ask for more.
+constexpr std::int64_t MaxFileSize = 900'000'000;
+
+// Every failure leaves the engine as a VSSError, whatever raised it below.
+template <class F>
+auto guarded(F&& body) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (const VSSError&) {
+        throw;
+    } catch (const sqlite::Error& e) {
+        if (e.isReadOnly())
+            throw VSSError(VSS_E_DATABASE, "The SourceSafe database is read-only: nothing can be changed");
+        throw VSSError(VSS_E_DATABASE, std::string(e.isBusy() ? "The SourceSafe database is busy: "
+                                                              : "The SourceSafe database could not be used: ") + e.what());
+    } catch (const std::exception& e) {
+        throw VSSError(VSS_E_FAIL, e.what());
+    }
+}
+
+std::int64_t now();
+std::string hashPassword(const std::string& password);
+void initSodium();
+std::string blobHash(const Bytes& content);
+std::string childSpec(const std::string& parentSpec, const std::string& name);
+std::string parentSpecOf(const std::string& spec);
+std::string joinPath(const std::string& folder, const std::string& name);
+inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+void requireStorableSize(const std::string& file, std::uintmax_t size);
+void requireStorableFile(const std::string& path);
+void checkName(const std::string& name);
+bool isInside(const fs::path& child, const fs::path& folder);
+
+struct Database::Impl {
+    std::string iniPath;
+    IniFile ini;
+    std::string dataFolder;
+    mutable LinkLookups lookups; // before db: the connection's hooks point here
+    std::unique_ptr<sqlite::Database> db;
+    std::string user;
+    bool loggedOn = false;
+    std::string machine;
+    // The store records which link a project's entry adds or removes (versions.link).
+    bool linkEntries = true;
+    FolderSyncs* folderSyncs = nullptr; // set while a project Get writes its files
+    bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
+
+    // While it lives, the local files written have their folders synced once
+    // each, when it goes.
+    struct FolderSyncScope {
+        explicit FolderSyncScope(Impl& impl) : impl(impl) { impl.folderSyncs = &syncs; }
+        ~FolderSyncScope() { impl.folderSyncs = nullptr; }
+        FolderSyncScope(const FolderSyncScope&) = delete;
+        FolderSyncScope& operator=(const FolderSyncScope&) = delete;
+        Impl& impl;
+        FolderSyncs syncs;
+    };
+
+    static constexpr const char* LinkColumns =
+        "SELECT l.id, l.child, l.name, l.deleted, l.pinned, i.type, i.binary FROM links l JOIN items i ON i.id = l.child ";
+
+    // When the content of version Number was checked in and when its file was
+    // last modified (the check-in time when that is not known); labels carry
+    // the content of the version before them.
+    struct ContentTimes {
+        std::int64_t checkedIn = 0;
+        std::int64_t modified = 0;
+    };
+
+    struct LocalCopy {
+        std::int64_t item = 0;
+        int version = 0;
+        std::string backup;
+        std::string backupHash;
+    };
+
+    // What a local file held when the stand-in wrote or took it in.
+    struct LocalRecord {
+        std::string local;
+        std::int64_t item = 0;
+        int version = 0;
+        std::int64_t size = 0;
+        std::int64_t mtime = 0; // ns
+        std::string hash;
+    };
+
+    // What fetching a version into a local file comes to.
+    struct Fetched {
+        bool write = true;           // false: the local file stays as it is
+        Bytes content;               // what the local file is to hold
+        bool holdsIt = false;        // it holds exactly that already
+        bool merged = false;         // Content is a merge with the user's changes
+        std::optional<Bytes> saved;  // the merge conflicts: the user's text, saved beside
+    };
+
+    struct Backup {
+        std::string path;
+        Bytes content;
+    };
+
+    // What a Get wrote into one local file, to be recorded after the files.
+    struct GetRecord {
+        LocalRecord copy;
+        std::optional<Backup> backup;
+        bool checkedOutHere = false; // the copy of the caller's check-out here
+    };
+
+
+    // Database.cpp
+    void requireUser() const;
+    int latestNumber(std::int64_t itemId) const;
+    int versionOf(const Item& item) const;
+    bool executableAt(std::int64_t itemId, int number) const;
+    int addVersion(std::int64_t itemId, const std::string& action, const std::string& comment,
+                   const std::optional<std::string>& blob, const std::string& label = {},
+                   const std::string& labelComment = {}, std::int64_t modTime = 0, bool executable = false);
+    void addLinkEntry(std::int64_t projectId, std::int64_t link, bool adds, const std::string& action,
+                      const std::string& comment);
+    std::int64_t entryOf(std::int64_t itemId, int number) const;
+    std::vector<Item> childrenAsOf(const Item& project) const;
+    std::vector<Checkout> checkouts(std::int64_t itemId) const;
+    std::optional<std::pair<std::int64_t, int>> myCheckoutRow(std::int64_t itemId) const;
+    std::optional<Checkout> myCheckout(std::int64_t itemId) const;
+    std::optional<std::string> ownFolder(const Item& item) const;
+    void destroySubtree(std::int64_t linkId, std::int64_t itemId, int type, std::set<std::string>& freed);
+    std::optional<std::pair<Item, std::string>> firstCheckedOut(const Item& item) const;
+    void requireLiveNameFree(const Item& project, const std::string& name) const;
+    Item insertFile(const Item& parent, const std::string& name, const Bytes& content, bool binary,
+                    const std::string& comment, std::int64_t modTime, bool executable);
+    std::int64_t insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned);
+    std::int64_t insertItem(ItemType type, bool binary);
+
+    // Schema.cpp
+    void addMissingIndexes();
+    void addLocalCopies();
+    bool addVersionsColumn(const std::string& name, const std::string& definition);
+    void addMissingColumns();
+
+    // Paths.cpp
+    Item root() const;
+    static LinkRow linkRow(sqlite::Statement& row);
+    static Item fromLink(const Item& parent, const LinkRow& link);
+    Item fromRow(const Item& parent, sqlite::Statement& row) const;
+    std::optional<LinkRow> childLink(std::int64_t parentId, const std::string& name, bool includeDeleted) const;
+    static std::optional<Item> childItem(const Item& parent, const std::optional<LinkRow>& link, bool includeDeleted);
+    std::optional<Item> child(const Item& parent, const std::string& name, bool includeDeleted) const;
+    std::optional<Item> knownChild(const Item& parent, const std::string& name, bool includeDeleted) const;
+    std::vector<Item> children(const Item& parent, bool includeDeleted) const;
+    std::string absoluteSpec(const std::string& spec) const;
+    std::optional<std::vector<Item>> walk(const std::string& spec, bool includeDeleted) const;
+    Item refresh(const Item& item) const;
+    std::optional<Item> parentOf(const Item& item) const;
+    std::optional<std::string> specById(std::int64_t id) const;
+    std::optional<Item> projectById(std::int64_t id) const;
+
+    // Blobs.cpp
+    std::string storeBlob(const Bytes& content, const std::string& name);
+    std::optional<std::string> readBlob(const std::string& hash, Bytes& content) const;
+    Bytes versionContent(const Item& file, int number) const;
+    std::string blobAt(std::int64_t itemId, int number) const;
+    void removeUnusedBlobs(std::set<std::string> freed);
+
+    // Keywords.cpp
+    bool usesKeywords(const Item& file) const;
+    Bytes storedForm(const Item& file, const Bytes& local) const;
+    Bytes expanded(const Item& file, int number) const;
+    Bytes expandAt(const Item& file, int number, Bytes raw) const;
+    ContentTimes contentTimes(std::int64_t itemId, int number) const;
+    MergeResult mergeLocal(const Item& file, int base, int other, const Bytes& local) const;
+    bool isContentOf(const Item& file, int number, const Bytes& stored) const;
+
+    // LocalFiles.cpp
+    void requireNoFolderLink(const Item& file, const std::string& local) const;
+    static std::string localKey(const std::string& path);
+    bool isHere(const Checkout& checkout, const std::string& local) const;
+    std::optional<LocalCopy> localCopy(const std::string& local) const;
+    static std::optional<LocalRecord> observeLocal(const std::string& local, const Item& file, int number,
+                                                   const Bytes& content);
+    void storeLocal(const LocalRecord& record);
+    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content);
+    std::optional<int> baseOf(const Item& file, const std::string& local) const;
+    Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const;
+    std::string backupPathOf(const std::string& local) const;
+    Backup writeConflict(const std::string& local, const Bytes& saved, const Bytes& markers);
+    void recordBackup(const std::string& local, const Backup& backup);
+    std::optional<std::string> servedBackup(const std::string& local);
+    void forgetLocal(const std::string& local);
+    void writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
+                    std::int64_t itemId, int number);
+    std::optional<Backup> writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
+                                       bool readOnly, std::int32_t flags);
+    std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags);
+    void recordGets(const std::vector<GetRecord>& records);
+    void getProject(const Item& project, const std::string& folder, std::int32_t flags);
+    void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
+                         std::vector<std::string>& kept, std::vector<std::string>& linked,
+                         std::vector<GetRecord>& records);
+};
+
+} // namespace vss
