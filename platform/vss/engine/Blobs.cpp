@@ -1,3 +1,6 @@
+// The only code that reads or writes the blobs table: contents stored once
+// by hash, compressed, checked against their hash and size when read,
+// removed when no version uses them; and the check of the whole store.
 #include "Store.h"
 
 #include <sodium.h>

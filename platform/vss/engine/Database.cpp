@@ -1,7 +1,6 @@
-// The engine's store: one SQLite file in the data folder. Physical items
-// (projects and files) are linked into projects; a shared file has several
-// links, a project exactly one. Versions keep their content as zstd blobs
-// keyed by a hash of the raw bytes, so equal contents are stored once.
+// The operations of the engine's store, each one transaction (the design
+// and its invariants: Store.h). Also the only code that knows versions,
+// check-outs, working folders and users.
 #include "Store.h"
 
 #include <sodium.h>

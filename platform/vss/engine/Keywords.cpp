@@ -1,3 +1,7 @@
+// The only code that turns a local text into its stored form and back:
+// files matching KEYWORD_MASKS keep their keywords collapsed in the store
+// and are handed out expanded as at their version; merges and comparisons
+// run on stored forms.
 #include "Store.h"
 
 #include <ctime>

@@ -1,4 +1,5 @@
 #pragma once
+// The path cache of the engine's store, through which Paths.cpp finds links.
 #include "win/Sqlite.h"
 #include "vss/vssengine.h"
 

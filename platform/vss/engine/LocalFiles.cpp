@@ -1,3 +1,7 @@
+// The only code that writes local files and keeps the record of local copies
+// (localcopies): what a fetch does to an existing copy, merges into copies
+// from their known base, conflict backups, project Gets, and the rule that no
+// link below a working folder is followed for writing.
 #include "Store.h"
 
 #include <cerrno>

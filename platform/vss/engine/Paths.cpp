@@ -1,3 +1,5 @@
+// The only code that resolves "$/..." paths into items: links by name,
+// through the path cache (LinkLookups.h), and items by id.
 #include "Store.h"
 
 

@@ -1,3 +1,6 @@
+// The only code that creates or changes the store's tables and opens its
+// file: the schema, what older stores get on first open, and how this
+// process may open the store (durable, read-only or immutable).
 #include "Store.h"
 
 #include <filesystem>

@@ -1,5 +1,94 @@
 #pragma once
-// The engine's store, shared by the files that implement it.
+// The engine's store: one SQLite file ("srcsafe.db") in the database's data
+// folder, used through Database::Impl, whose parts live in these files:
+//
+//   Schema.cpp      the only code that creates or changes the tables and
+//                   opens the store file (durability, read-only, immutable)
+//   Paths.cpp       the only code that turns a "$/..." path into items; its
+//                   cache of links by name is LinkLookups.h
+//   Blobs.cpp       the only code that reads or writes blobs: hashing,
+//                   compression, verification, removal of unused ones
+//   Keywords.cpp    the only code that turns a local text into its stored
+//                   form and back (keywords collapsed in the store)
+//   LocalFiles.cpp  the only code that writes local files or knows the
+//                   record of local copies (localcopies), merges into them
+//                   and their conflict backups
+//   Database.cpp    the operations, each one transaction, over the above;
+//                   versions, check-outs and working folders
+//
+// NOTES ON THE DESIGN
+//
+// Tables. items: projects and files (id 1 is "$/"). links: an item in a
+// project under a name (one per project, several for a shared file), with its
+// deleted mark and pin. versions: each item's history, numbered from 1; each
+// version of a file names its blob (a label the blob of the version it
+// labels) and its execute bit; a project's entry that adds or removes a link
+// holds the link's id in versions.link (negated: removed).
+// blobs: contents in stored form, zstd-compressed, keyed by the BLAKE2b hash
+// of the uncompressed bytes. checkouts: who holds which file at which version
+// for which local path on which machine. workfolds: each user's working
+// folders of projects (by item) and files (by link). users: Argon2id hashes
+// and the current project. localcopies: per machine and absolute local path,
+// what the stand-in last wrote there or took in from there (item, version,
+// size, mtime, hash) and the conflict backup it left beside it (path, hash).
+//
+// A transaction is BEGIN IMMEDIATE: it holds the write lock from its start,
+// so whatever an operation re-reads inside it cannot change under it. It
+// covers an operation's rows and, for Checkout and Check In, the writing of
+// the local copy's text; the files a Get writes come first and their records
+// after, in one transaction per Get. Removing a local file, setting a checked-
+// in copy read-only and removing a served backup come after the commit.
+//
+// Durable when: a commit is durable when it returns (synchronous=FULL in WAL
+// mode). A local file is written to a synced temporary file renamed over it;
+// its folder is synced before the operation returns (once per folder in a
+// project Get).
+//
+// Invariants:
+//   1. Each operation is one transaction: a failure or a kill at any point
+//      leaves every row either changed as reported or untouched.
+//   2. What an operation reported as done survives a power cut: its commit
+//      and the local files it wrote, with their folders.
+//   3. The store never runs ahead of a local copy: a copy holds its text
+//      before the commit that records it, and a read-only copy is always a
+//      version the store holds (the attribute is set after the commit).
+//   4. A blob is never changed, and never read except by readBlob, which
+//      checks its size before allocating and its hash after unpacking: a
+//      damaged blob is an error naming the file and version, never content.
+//   5. A blob lives while a version names it; Destroy removes those it
+//      freed, with secure_delete on and the log checkpointed, so no copy of
+//      destroyed content stays in the file.
+//   6. Versions are only added (Destroy removes an item with all of them):
+//      numbers have no gaps, an entry is never rewritten (a moved label is a
+//      new entry), and each project entry that adds or removes a link says
+//      so, so a project's content at any entry can be told.
+//   7. The store holds keyword files in stored form (keywords collapsed);
+//      merges and "is it different" compare stored forms; a text handed out
+//      is expanded as at the version it is.
+//   8. A project has at most one live link of a name (ASCII letters folded,
+//      as COLLATE NOCASE does); a stored name is checked again before it
+//      becomes part of a local path.
+//   9. A merge has a known base: the caller's check-out's version for its
+//      copy here, else the version localcopies records for that path and
+//      item; without one the local file is left untouched.
+//  10. The conflict state: the user's text is in the backup (path and hash
+//      recorded), the local file holds the markers, the check-out stands at
+//      the version merged against. A text holding the markers never replaces
+//      a backup; the backup is removed after the next check-in that succeeds,
+//      and only while it still holds what was saved.
+//  11. Exactly one check-in of one check-out wins: the check-out row read
+//      before the local file is read again inside the transaction.
+//  12. The path cache is only a cache: another connection's commit, a change
+//      of links or items through this one, or a rollback drops it.
+//  13. Below a user's working folder no link is followed for writing.
+//  14. A store this process may not write is still read (opened read-only,
+//      or immutable where SQLite cannot keep the log's index); writing says
+//      it is read-only, and a Get there records nothing.
+//
+// Which operation keeps which: every change keeps 1, 2 and 12; Add 3, 4, 8;
+// Get 3, 7, 8, 9, 10, 13, 14; Check Out 3, 9, 10, 13; Check In 3, 6, 7, 9,
+// 10, 11, 13; Undo Check Out 3, 13; Label, Pin, Share, Branch, Rename, Move,
+// Delete and Recover 6 and 8; Destroy 5; `ssadmin verify` checks 4.
 #include "vss/vssengine.h"
 #include "EngineUtil.h"
 #include "LinkLookups.h"
@@ -130,7 +219,7 @@ struct Database::Impl {
     };
 
 
-    // Database.cpp
+    // Database.cpp: versions, check-outs, working folders, new items
     void requireUser() const;
     int latestNumber(std::int64_t itemId) const;
     int versionOf(const Item& item) const;
@@ -154,13 +243,13 @@ struct Database::Impl {
     std::int64_t insertLink(std::int64_t parent, std::int64_t child, const std::string& name, int pinned);
     std::int64_t insertItem(ItemType type, bool binary);
 
-    // Schema.cpp
+    // Schema.cpp: tables added to stores made before them
     void addMissingIndexes();
     void addLocalCopies();
     bool addVersionsColumn(const std::string& name, const std::string& definition);
     void addMissingColumns();
 
-    // Paths.cpp
+    // Paths.cpp: items by path, through the path cache
     Item root() const;
     static LinkRow linkRow(sqlite::Statement& row);
     static Item fromLink(const Item& parent, const LinkRow& link);
@@ -177,14 +266,14 @@ struct Database::Impl {
     std::optional<std::string> specById(std::int64_t id) const;
     std::optional<Item> projectById(std::int64_t id) const;
 
-    // Blobs.cpp
+    // Blobs.cpp: contents, verified when read
     std::string storeBlob(const Bytes& content, const std::string& name);
     std::optional<std::string> readBlob(const std::string& hash, Bytes& content) const;
     Bytes versionContent(const Item& file, int number) const;
     std::string blobAt(std::int64_t itemId, int number) const;
     void removeUnusedBlobs(std::set<std::string> freed);
 
-    // Keywords.cpp
+    // Keywords.cpp: stored form and expanded text
     bool usesKeywords(const Item& file) const;
     Bytes storedForm(const Item& file, const Bytes& local) const;
     Bytes expanded(const Item& file, int number) const;
@@ -193,7 +282,7 @@ struct Database::Impl {
     MergeResult mergeLocal(const Item& file, int base, int other, const Bytes& local) const;
     bool isContentOf(const Item& file, int number, const Bytes& stored) const;
 
-    // LocalFiles.cpp
+    // LocalFiles.cpp: local copies, their record, merges into them, conflicts, Get
     void requireNoFolderLink(const Item& file, const std::string& local) const;
     static std::string localKey(const std::string& path);
     bool isHere(const Checkout& checkout, const std::string& local) const;
