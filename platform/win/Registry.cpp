@@ -1,7 +1,7 @@
 #include "Registry.h"
 
-#include "Sqlite.h"
 #include "Utf8.h"
+#include "sqlite/Sqlite.h"
 
 #include <sys/stat.h>
 

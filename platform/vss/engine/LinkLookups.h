@@ -1,6 +1,6 @@
 #pragma once
 // The path cache of the engine's store, through which Paths.cpp finds links.
-#include "win/Sqlite.h"
+#include "sqlite/Sqlite.h"
 #include "vss/vssengine.h"
 
 #include <cstdint>

@@ -92,7 +92,7 @@
 #include "vss/vssengine.h"
 #include "EngineUtil.h"
 #include "LinkLookups.h"
-#include "win/Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <cstdint>
 #include <filesystem>

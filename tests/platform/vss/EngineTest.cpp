@@ -4,7 +4,7 @@
 #include "VssTestSupport.h"
 
 #include "EngineUtil.h"
-#include "win/Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

@@ -3,7 +3,7 @@
 // version, and which names are taken.
 #include "VssTestSupport.h"
 
-#include "win/Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
 

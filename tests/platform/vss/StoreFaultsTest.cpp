@@ -6,7 +6,7 @@
 #include "SsProcess.h"
 
 #include "EngineUtil.h"
-#include "win/Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The SQLite wrapper's statement cache: reuse, nested use, recovery after a
 // failed step, and what happens to cached statements when the connection goes.
-#include "win/Sqlite.h"
+#include "sqlite/Sqlite.h"
 
 #include "TestSupport.h"
 
