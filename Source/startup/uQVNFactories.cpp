@@ -18,8 +18,6 @@ std::unique_ptr<TQVNViewCommands> TQVNCommandsFactory::CreateViewCommands()
 
 std::unique_ptr<TQVNWebCommands> TQVNCommandsFactory::CreateWebCommands() { return std::make_unique<TQVNWebCommands>(); }
 
-TQVNFileListBuilderFactory::~TQVNFileListBuilderFactory() = default;
-
 namespace {
 
 TQVNFactory AddInFactory;

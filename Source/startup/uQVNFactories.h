@@ -3,6 +3,8 @@
 // menu entries and the file list builders, and the routine that publishes all
 // seven factories of the add-in in their globals. Each factory is stateless
 // with virtual creation functions, so a test can put a derived one in place.
+#include "uQVNFileListBuilderFactory.h"
+
 #include <memory>
 
 class TQVNViewCommands;
@@ -23,15 +25,8 @@ public:
     virtual std::unique_ptr<TQVNWebCommands> CreateWebCommands();
 };
 
-// File list builders: one creation function per builder class.
-class TQVNFileListBuilderFactory {
-public:
-    virtual ~TQVNFileListBuilderFactory();
-};
-
 extern TQVNExecuteFactory* QVNExecuteFactory;
 extern TQVNCommandsFactory* QVNCommandsFactory;
-extern TQVNFileListBuilderFactory* QVNFileListBuilderFactory;
 
 // Points the seven factory globals (QVNFactory, QVNExecuteFactory,
 // QVNRegFactory, QVNFormFactory, QVNCommandsFactory,
