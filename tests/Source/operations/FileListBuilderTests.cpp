@@ -24,9 +24,13 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QScopeGuard>
 #include <QtTest/QTest>
 
 #include <initializer_list>
@@ -228,6 +232,7 @@ protected:
     }
     void joeChecksOut(const QString& spec, const QString& relative)
     {
+        QDir().mkpath(QFileInfo(joeFolder + '/' + relative).absolutePath());
         joe()->VSSItem(spec.toStdString(), false)->Checkout("", (joeFolder + '/' + relative).toStdString(), VSSFLAG_GETYES);
     }
     // Admin checks the file out here (the local copy stays as it is).
@@ -236,6 +241,43 @@ protected:
         vssItem(spec)->Checkout("", path(relative).toStdString(), VSSFLAG_GETNO);
     }
     void edit(const QString& relative) { write(path(relative), "edited here\r\n"); }
+
+    // A day's work: the project's files in every state a file can be in.
+    //   Project1.dpr  current                  Unit1.pas     checked out here and edited
+    //   Unit1.dfm     checked out here, as is  Unit2.pas     changed by Joe, out of date here
+    //   Sub/Helper.pas  checked out by Joe and edited here without a check-out
+    //   Readme.txt    deleted here             Old.pas       deleted in SourceSafe, still here
+    //   Gone.pas      deleted in SourceSafe and here
+    //   Unit3.pas     new here, with its backup Unit3.~pas (never to be checked in)
+    std::shared_ptr<IQVNProject> workday()
+    {
+        setAssociations({{".pas", "*.dfm,*.~pas"}});
+        TRegOptions().SetDontCheckIn(QStringLiteral("*.~*"));
+        addProject();
+        addFile(ini, "$/Proj", "Old.pas", "unit Old;\r\n\r\nend.\r\n");
+        addFile(ini, "$/Proj", "Gone.pas", "unit Gone;\r\n\r\nend.\r\n");
+        fetchAll();
+        vssItem("$/Proj/Old.pas")->SetDeleted(true);
+        vssItem("$/Proj/Gone.pas")->SetDeleted(true);
+        QFile::remove(path("Gone.pas"));
+        writeProject(path("Project1.dpr"), {"Unit1 in 'Unit1.pas' {Form1}", "Unit2 in 'Unit2.pas'",
+                                            "Unit3 in 'Unit3.pas'", "Old in 'Old.pas'", "Gone in 'Gone.pas'",
+                                            "Helper in 'Sub/Helper.pas'"});
+        std::string local = path("Project1.dpr").toStdString();
+        vssItem("$/Proj/Project1.dpr")->Checkout("", local, VSSFLAG_GETNO);
+        vssItem("$/Proj/Project1.dpr")->Checkin("", local, VSSFLAG_USERROYES);
+        checkOutHere("$/Proj/Unit1.pas", "Unit1.pas");
+        edit("Unit1.pas");
+        checkOutHere("$/Proj/Unit1.dfm", "Unit1.dfm");
+        joeChanges("$/Proj/Unit2.pas", "Unit2.pas");
+        joeChecksOut("$/Proj/Sub/Helper.pas", "Sub/Helper.pas");
+        edit("Sub/Helper.pas");
+        QFile::remove(path("Readme.txt"));
+        write(path("Unit3.pas"), "unit Unit3;\r\n\r\nend.\r\n");
+        write(path("Unit3.~pas"), "unit Unit3;\r\n");
+        itemsManager->SetFolderMapping(folder, ini, "$/Proj");
+        return openProject(path("Project1.dpr"));
+    }
 
     // Runs the builder as the commands do and names what it listed relative to the working folder.
     QStringList build(TQVNFileListBuilder& builder, const std::shared_ptr<IQVNProject>& project,
@@ -299,4 +341,274 @@ TEST_F(Builders, AllFilesListsTheTreeThenTheIDEFilesThenTheExtraFilesEachOnce)
     EXPECT_EQ(build(*builder, project),
               (QStringList{"Project1.dpr", "Readme.txt", "Sub/Helper.pas", "Sub2/Helper.pas", "Sub2/Other.pas",
                            "Unit1.dfm", "Unit1.pas", "Unit2.pas", "Unit3.pas", "Unit3.dfm", "../Extra/Tool.pas"}));
+}
+
+// What each filter keeps of a day's work, and the status of every file the
+// all-files builder meets.
+TEST_F(Builders, OutdatedChangedAndSynchronizeListsAndTheStatusOfEachFile)
+{
+    const auto project = workday();
+    ASSERT_TRUE(project->IsControlled());
+    auto& factory = *QVNFileListBuilderFactory;
+    const auto synchronize = [&](bool missing, bool added, bool different, bool deleted) {
+        auto builder = factory.CreateSynchronize();
+        builder->SetOptions(missing, added, different, deleted);
+        return std::unique_ptr<TQVNFileListBuilder>(std::move(builder));
+    };
+    const struct {
+        const char* what;
+        std::function<std::unique_ptr<TQVNFileListBuilder>()> create;
+        QStringList expected;
+    } cases[] = {
+        {"outdated", [&] { return factory.CreateOutdatedFiles(); }, {"Sub/Helper.pas", "Unit2.pas"}},
+        {"changed", [&] { return factory.CreateChangedFiles(); }, {"Unit1.pas"}},
+        {"synchronize: missing", [&] { return synchronize(true, false, false, false); }, {"Readme.txt"}},
+        {"synchronize: new", [&] { return synchronize(false, true, false, false); }, {"Unit3.pas"}},
+        {"synchronize: different", [&] { return synchronize(false, false, true, false); },
+         {"Sub/Helper.pas", "Unit1.pas", "Unit2.pas"}},
+        {"synchronize: deleted", [&] { return synchronize(false, false, false, true); }, {"Old.pas"}},
+        {"synchronize: everything", [&] { return synchronize(true, true, true, true); },
+         {"Readme.txt", "Sub/Helper.pas", "Unit1.pas", "Unit2.pas", "Unit3.pas", "Old.pas"}},
+        {"synchronize: nothing", [&] { return synchronize(false, false, false, false); }, {}},
+        {"on open", [&] { return factory.CreateSyncOpen(); }, {"Readme.txt", "Sub/Helper.pas", "Unit2.pas"}},
+        {"on close", [&] { return factory.CreateSyncClose(); }, {"Unit1.dfm", "Unit1.pas", "Unit3.pas", "Old.pas"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto builder = c.create();
+        EXPECT_EQ(build(*builder, project), c.expected);
+    }
+
+    const auto all = factory.CreateAllFiles();
+    all->SetContext(project, nullptr);
+    all->SetExecute(nullptr);
+    TQVNItemList list;
+    all->Build(list);
+    QStringList statuses;
+    for (int i = 0; i < list.Count(); ++i)
+        statuses << names(list).at(i) + ": " + QVNFileStatus(list.Items(i));
+    EXPECT_EQ(statuses, (QStringList{"Project1.dpr: Current", "Readme.txt: Missing",
+                                     "Sub/Helper.pas: Different (Writeable)", "Unit1.dfm: Current",
+                                     "Unit1.pas: Modified", "Unit2.pas: Different", "Unit3.pas: New",
+                                     "Unit3.dfm: Missing", "Unit3.~pas: New", "Old.pas: New", "Old.dfm: Missing",
+                                     "Old.~pas: Missing", "Gone.pas: Missing", "Gone.dfm: Missing",
+                                     "Gone.~pas: Missing"}));
+}
+
+// A file whose comparison with SourceSafe fails is taken for one that does
+// not differ: no list of changed or outdated files holds it, and its status
+// says it is not known.
+TEST_F(Builders, FileThatCannotBeComparedIsLeftOutAndItsStatusIsUnknown)
+{
+    const auto project = workday();
+    FailingCompareFactory failing;
+    failing.failing = {"Unit1.pas", "Unit2.pas"};
+    TQVNFactory* previous = QVNFactory;
+    QVNFactory = &failing;
+    const auto restore = qScopeGuard([&] { QVNFactory = previous; });
+
+    EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateOutdatedFiles(), project), QStringList{"Sub/Helper.pas"});
+    EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateChangedFiles(), project), QStringList{});
+    const auto all = QVNFileListBuilderFactory->CreateVSSProject(false);
+    all->SetContext(project, nullptr);
+    all->SetExecute(nullptr);
+    TQVNItemList list;
+    all->Build(list);
+    QStringList statuses;
+    for (int i = 0; i < list.Count(); ++i)
+        statuses << names(list).at(i) + ": " + QVNFileStatus(list.Items(i));
+    EXPECT_EQ(statuses, (QStringList{"Project1.dpr: Current", "Readme.txt: Missing", "Unit1.dfm: Current",
+                                     "Unit1.pas: (unknown)", "Unit2.pas: (unknown)"}));
+}
+
+// The current file and its associated files; a file the filter refuses still
+// brings its associated files along. Associations are left out when the
+// caller turns them off or the settings do.
+TEST_F(Builders, SingleFileWithItsAssociatedFiles)
+{
+    addProject();
+    addFile(ini, "$/Proj", "Form9.dfm", "object Form9: TForm9\r\nend\r\n");
+    fetchAll();
+    write(path("Form9.pas"), "unit Form9;\r\n\r\nend.\r\n");
+    itemsManager->SetFolderMapping(folder, ini, "$/Proj");
+    const auto project = openProject(path("Project1.dpr"));
+    auto& factory = *QVNFileListBuilderFactory;
+    const struct {
+        const char* what;
+        std::unique_ptr<TQVNFileListBuilder> builder;
+        QString current;
+        bool useAssociations;
+        bool disabled;
+        QStringList expected;
+    } cases[] = {
+        {"unit", factory.CreateSingleFile(), "Unit1.pas", true, false, {"Unit1.pas", "Unit1.dfm"}},
+        {"unit without", factory.CreateSingleFile(), "Unit1.pas", false, false, {"Unit1.pas"}},
+        {"unit, switched off", factory.CreateSingleFile(), "Unit1.pas", true, true, {"Unit1.pas"}},
+        {"new unit", factory.CreateSingleFile(), "Form9.pas", true, false, {"Form9.pas", "Form9.dfm"}},
+        {"controlled: unit", factory.CreateVSSSingleFile(), "Unit1.pas", true, false, {"Unit1.pas", "Unit1.dfm"}},
+        {"controlled: new unit", factory.CreateVSSSingleFile(), "Form9.pas", true, false, {"Form9.dfm"}},
+        {"no current file", factory.CreateSingleFile(), QString(), true, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TRegQVN().SetDisableAssoc(c.disabled);
+        c.builder->UseAssociations(c.useAssociations);
+        EXPECT_EQ(build(*c.builder, project, c.current.isEmpty() ? nullptr : fileItem(c.current)), c.expected);
+    }
+    EXPECT_EQ(forms.waits, 0);
+}
+
+// Two units sharing an include file, the same unit under a second spelling of
+// its path, and the group's file first: each file once, bound or not (an
+// unbound file has no SourceSafe path; its item is the same one whatever the
+// spelling).
+TEST_F(Builders, ProjectFilesListsTheGroupProjectAndModulesEachFileOnce)
+{
+    setAssociations({{".pas", "*.dfm,Shared.inc"}});
+    for (const QString& name : {"Unit1.pas", "Unit1.dfm", "Unit2.pas", "Shared.inc"})
+        write(path(name), "text\r\n");
+    writeProject(path("Project1.dpr"),
+                 {"Unit1 in 'Unit1.pas' {Form1}", "Unit2 in 'Unit2.pas'", "Unit1b in './UNIT1.PAS'"});
+    write(path("Group.bpg"), host::newProjectGroup({"Project1.dpr"}));
+    ide->openFile(path("Group.bpg"));
+    const QStringList expected{"Group.bpg", "Project1.dpr", "Unit1.pas", "Unit1.dfm", "Shared.inc", "Unit2.pas",
+                               "Unit2.dfm"};
+    for (bool bound : {false, true}) {
+        SCOPED_TRACE(bound ? "bound" : "unbound");
+        if (bound)
+            itemsManager->SetFolderMapping(folder, ini, "$/Proj");
+        const auto project = openProject(path("Project1.dpr"));
+        EXPECT_EQ(project->IsControlled(), false) << "$/Proj does not exist yet";
+        EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateProjectFiles(), project), expected);
+        EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateAllFiles(), project), expected);
+    }
+}
+
+// A folder bound to a SourceSafe project that does not exist yet: the
+// builders of the SourceSafe project list nothing; the all-files builder
+// still lists the IDE's files and the project's extra files.
+TEST_F(Builders, ProjectNotInSourceSafeYetStillListsItsIDEAndExtraFiles)
+{
+    addFile(ini, "$/Lib", "Tools.pas", "unit Tools;\r\nend.\r\n");
+    vssItem("$/Lib")->SetLocalSpec((folder + "/../Lib").toStdString());
+    write(path("Unit1.pas"), "unit Unit1;\r\nend.\r\n");
+    writeProject(path("Project1.dpr"), {"Unit1 in 'Unit1.pas'"});
+    itemsManager->SetFolderMapping(folder, ini, "$/NotYet");
+    const auto project = openProject(path("Project1.dpr"));
+    ASSERT_FALSE(project->IsControlled());
+    ASSERT_NE(project->GetDatabase(), nullptr);
+    project->AddExtraFile("$/Lib/Tools.pas");
+
+    EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateVSSProject(false), project), QStringList{});
+    EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateVSSProject(true), project), QStringList{});
+    EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateAllFiles(), project),
+              (QStringList{"Project1.dpr", "Unit1.pas", "Unit1.dfm", "../Lib/Tools.pas"}));
+}
+
+// The wait window comes up only when there is much to look at: above 20
+// entries of the SourceSafe project, above 10 at the top of a tree, above 5
+// modules, above 20 candidates of all kinds; the synchronize builders always.
+// It is gone when the build ends.
+TEST_F(Builders, WaitWindowAboveEachBuildersThreshold)
+{
+    const auto files = [&](const QString& project, int count) {
+        for (int i = 0; i < count; ++i)
+            addFile(ini, project, QStringLiteral("File%1.pas").arg(i), "unit File;\r\n");
+    };
+    files("$/P20", 20);
+    files("$/P21", 21);
+    files("$/P10", 9);
+    files("$/P10/Sub", 3);
+    files("$/P11", 10);
+    files("$/P11/Sub", 3);
+    const auto session = database();
+    const auto sourceSafeProject = [&](const QString& spec) {
+        std::shared_ptr<IQVNProject> project;
+        QVNFactory->CreateProject(session->GetVSSItem(spec, false), session->GetVSSDatabase(), project);
+        return project;
+    };
+    const auto ideProject = [&](const QString& name, int modules) {
+        QStringList units;
+        for (int i = 0; i < modules; ++i)
+            units << QStringLiteral("U%1 in 'U%1.pas'").arg(i);
+        writeProject(path(name), units);
+        return openProject(path(name));
+    };
+    auto& factory = *QVNFileListBuilderFactory;
+    const struct {
+        const char* what;
+        std::unique_ptr<TQVNFileListBuilder> builder;
+        std::shared_ptr<IQVNProject> project;
+        bool shown;
+    } cases[] = {
+        {"project of 20", factory.CreateVSSProject(false), sourceSafeProject("$/P20"), false},
+        {"project of 21", factory.CreateVSSProject(false), sourceSafeProject("$/P21"), true},
+        {"tree of 10", factory.CreateVSSProject(true), sourceSafeProject("$/P10"), false},
+        {"tree of 11", factory.CreateVSSProject(true), sourceSafeProject("$/P11"), true},
+        {"5 modules", factory.CreateProjectFiles(), ideProject("Five.dpr", 5), false},
+        {"6 modules", factory.CreateProjectFiles(), ideProject("Six.dpr", 6), true},
+        {"all of 20", factory.CreateAllFiles(), sourceSafeProject("$/P20"), false},
+        {"all of 21", factory.CreateAllFiles(), sourceSafeProject("$/P21"), true},
+        {"all of 6 modules", factory.CreateAllFiles(), ideProject("Six.dpr", 6), false},
+        {"synchronize", factory.CreateSynchronize(), ideProject("Five.dpr", 5), true},
+        {"on open", factory.CreateSyncOpen(), sourceSafeProject("$/P10"), true},
+        {"on close", factory.CreateSyncClose(), sourceSafeProject("$/P10"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forms.waits = 0;
+        build(*c.builder, c.project);
+        EXPECT_EQ(forms.waits, c.shown ? 1 : 0);
+        EXPECT_EQ(forms.last, nullptr) << "closed when the build ends";
+    }
+}
+
+// Cancel in the wait window is asked about at the next fifth file: Yes ends
+// the build without a message (the window closes), No goes on collecting
+// where it was.
+TEST_F(Builders, CancelInTheWaitWindowAsksAndYesEndsTheBuild)
+{
+    for (int i = 0; i < 25; ++i)
+        addFile(ini, "$/Big", QStringLiteral("File%1.pas").arg(i, 2, 10, QLatin1Char('0')), "unit File;\r\n");
+    const auto session = database();
+    std::shared_ptr<IQVNProject> project;
+    QVNFactory->CreateProject(session->GetVSSItem("$/Big", false), session->GetVSSDatabase(), project);
+
+    const struct {
+        int answer;
+        int listed;
+    } cases[] = {{IDYES, 4}, {IDNO, 25}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer == IDYES ? "Yes" : "No");
+        int maximum = -1, position = -1;
+        bool visible = false;
+        forms.onWait = [&](TFrmWait* wait) {
+            // A click the builder only sees when it lets messages through.
+            QTimer::singleShot(0, wait, [&, wait] {
+                maximum = wait->pbProgress->maximum();
+                position = wait->pbProgress->value();
+                visible = wait->isVisible();
+                QTest::mouseClick(wait->btnCancel, Qt::LeftButton);
+            });
+        };
+        const auto asked = prompts().shownPrompts().size();
+        prompts().expectMessageBox("^Are you sure you want to cancel this operation\\?$", c.answer);
+        const auto builder = QVNFileListBuilderFactory->CreateVSSProject(false);
+        builder->SetContext(project, nullptr);
+        builder->SetExecute(nullptr);
+        TQVNItemList list;
+        if (c.answer == IDYES)
+            EXPECT_THROW(builder->Build(list), EAbort);
+        else
+            EXPECT_NO_THROW(builder->Build(list));
+        EXPECT_EQ(list.Count(), c.listed);
+        EXPECT_TRUE(visible);
+        EXPECT_EQ(maximum, 25);
+        EXPECT_EQ(position, 4) << "messages are let through at the fifth file";
+        EXPECT_EQ(forms.last, nullptr) << "the window closes also when the build is cancelled";
+        ASSERT_EQ(prompts().shownPrompts().size(), asked + 1) << "asked once";
+        EXPECT_EQ(prompts().shownPrompts().last().flags & (vcl::MB_TYPEMASK | vcl::MB_ICONMASK),
+                  vcl::MB_YESNO | vcl::MB_ICONQUESTION);
+        EXPECT_EQ(prompts().shownPrompts().last().caption, QStringLiteral("Quorvane"));
+    }
 }
