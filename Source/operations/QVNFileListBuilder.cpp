@@ -10,8 +10,8 @@
 #include "uQVNFormFactory.h"
 #include "uQVNUtils.h"
 
-#include "Application.h"
-#include "Files.h"
+#include "vcl/Application.h"
+#include "win/Files.h"
 
 const QString QVNStatusMissing = QStringLiteral("Missing");
 const QString QVNStatusNew = QStringLiteral("New");

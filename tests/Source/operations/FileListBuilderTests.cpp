@@ -6,6 +6,7 @@
 #include "AccessFixture.h"
 
 #include "QVNDBManagerImpl.h"
+#include "QVNExecute.h"
 #include "QVNFileListBuilder.h"
 #include "QVNGlobals.h"
 #include "QVNItemsManagerImpl.h"
@@ -17,10 +18,10 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
-#include "AnsiText.h"
-#include "Files.h"
-#include "Ide.h"
-#include "ProjectFiles.h"
+#include "host/Ide.h"
+#include "host/ProjectFiles.h"
+#include "vcl/AnsiText.h"
+#include "win/Files.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -106,6 +107,26 @@ public:
             Item = std::make_shared<FailingCompare>(Item);
     }
     QStringList failing;
+};
+
+// An executor that only lists: its mask and its own filter, which refuses
+// the named files and remembers what it was asked about.
+class ListingExecute : public TQVNExecute {
+public:
+    ListingExecute(uint8_t Mask, QStringList Refused) : mask(Mask), refused(std::move(Refused)) {}
+    bool AcceptItem(const std::shared_ptr<IQVNItem>& Item) override
+    {
+        asked << Item->GetName();
+        return !refused.contains(Item->GetName());
+    }
+    std::uint8_t FilterMask() override { return mask; }
+    void ExecuteItem(const std::shared_ptr<IQVNItem>&, const QString&, TQVNFlags&) override {}
+    uint8_t mask;
+    QStringList refused;
+    QStringList asked;
+
+protected:
+    void GetTitle(QString& Title) override { Title = QStringLiteral("Listing Files..."); }
 };
 
 constexpr std::int32_t ReplaceFlags = VSSFLAG_REPREPLACE | VSSFLAG_USERROYES;
@@ -465,7 +486,7 @@ TEST_F(Builders, SingleFileWithItsAssociatedFiles)
 TEST_F(Builders, ProjectFilesListsTheGroupProjectAndModulesEachFileOnce)
 {
     setAssociations({{".pas", "*.dfm,Shared.inc"}});
-    for (const QString& name : {"Unit1.pas", "Unit1.dfm", "Unit2.pas", "Shared.inc"})
+    for (const char* name : {"Unit1.pas", "Unit1.dfm", "Unit2.pas", "Shared.inc"})
         write(path(name), "text\r\n");
     writeProject(path("Project1.dpr"),
                  {"Unit1 in 'Unit1.pas' {Form1}", "Unit2 in 'Unit2.pas'", "Unit1b in './UNIT1.PAS'"});
@@ -610,5 +631,45 @@ TEST_F(Builders, CancelInTheWaitWindowAsksAndYesEndsTheBuild)
         EXPECT_EQ(prompts().shownPrompts().last().flags & (vcl::MB_TYPEMASK | vcl::MB_ICONMASK),
                   vcl::MB_YESNO | vcl::MB_ICONQUESTION);
         EXPECT_EQ(prompts().shownPrompts().last().caption, QStringLiteral("Quorvane"));
+    }
+}
+
+// The executor that will run over the list adds its conditions to the
+// builder's and has the last word on each file that meets them; the
+// Synchronize command's builder follows only its own rule.
+TEST_F(Builders, ExecutorsMaskAndFilterJoinTheBuilders)
+{
+    const auto project = workday();
+    auto& factory = *QVNFileListBuilderFactory;
+    const struct {
+        const char* what;
+        std::unique_ptr<TQVNFileListBuilder> builder;
+        uint8_t mask;
+        QStringList refused;
+        QStringList expected;
+        QStringList asked;
+    } cases[] = {
+        {"check in", factory.CreateAllFiles(), 0x0D, {}, {"Unit1.dfm", "Unit1.pas"}, {"Unit1.dfm", "Unit1.pas"}},
+        {"check in, one refused", factory.CreateAllFiles(), 0x0D, {"Unit1.dfm"}, {"Unit1.pas"},
+         {"Unit1.dfm", "Unit1.pas"}},
+        {"add", factory.CreateAllFiles(), 0x4A, {}, {"Unit3.pas", "Old.pas"}, {"Unit3.pas", "Old.pas"}},
+        {"get outdated", factory.CreateOutdatedFiles(), 0x01, {}, {"Sub/Helper.pas", "Unit2.pas"},
+         {"Helper.pas", "Unit2.pas"}},
+        {"check out this file", factory.CreateSingleFile(), 0x21, {}, {}, {}},
+        {"on open, one refused", factory.CreateSyncOpen(), 0x01, {"Unit2.pas"}, {"Readme.txt", "Sub/Helper.pas"},
+         {"Project1.dpr", "Readme.txt", "Helper.pas", "Unit1.dfm", "Unit1.pas", "Unit2.pas"}},
+        {"synchronize", factory.CreateSynchronize(), 0x01, {"Readme.txt"}, {"Readme.txt"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (auto* synchronize = dynamic_cast<TQVNSynchronizeLB*>(c.builder.get()))
+            synchronize->SetOptions(true, false, false, false);
+        ListingExecute execute(c.mask, c.refused);
+        c.builder->SetContext(project, fileItem("Unit1.pas"));
+        c.builder->SetExecute(&execute);
+        TQVNItemList list;
+        c.builder->Build(list);
+        EXPECT_EQ(names(list), c.expected);
+        EXPECT_EQ(execute.asked, c.asked) << "asked only about the files that meet the mask";
     }
 }
