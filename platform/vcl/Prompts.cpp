@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QDir>
 #include <QFileDialog>
 #include <QHash>
@@ -62,6 +63,7 @@ QString promptKindName(PromptKind kind)
     case PromptKind::SaveFile: return QStringLiteral("save file dialog");
     case PromptKind::BrowseFolder: return QStringLiteral("folder browser");
     case PromptKind::ChooseColor: return QStringLiteral("colour dialog");
+    case PromptKind::ModalForm: return QStringLiteral("modal form");
     }
     return {};
 }
@@ -428,6 +430,29 @@ ScriptedPrompts& ScriptedPrompts::expectChooseColor(std::optional<unsigned> colo
     return expect({PromptKind::ChooseColor, QString(), Answer{0, {}, {}, color, false}, {}});
 }
 
+ScriptedPrompts& ScriptedPrompts::expectForm(const QString& pattern, std::function<int(QDialog* form)> work)
+{
+    return expect({PromptKind::ModalForm, pattern, {}, {}, [work = std::move(work)](const ShownPrompt& prompt) {
+                       return Answer{work(prompt.form), {}, {}, {}, false};
+                   }});
+}
+
+ScriptedPrompts& ScriptedPrompts::expectAny(const QString& pattern, Respond respond)
+{
+    return expect({std::nullopt, pattern, {}, {}, std::move(respond)});
+}
+
+std::function<int(QDialog* form)> ScriptedPrompts::modalHandler()
+{
+    return [this](QDialog* form) {
+        try {
+            return showForm(form);
+        } catch (const UnexpectedPrompt&) {
+            return mrCancel;
+        }
+    };
+}
+
 QStringList ScriptedPrompts::shown() const
 {
     QStringList texts;
@@ -440,28 +465,31 @@ QStringList ScriptedPrompts::pending() const
 {
     QStringList result;
     for (const Expectation& e : m_queue)
-        result << QStringLiteral("%1 matching \"%2\"").arg(promptKindName(e.kind), e.pattern);
+        result << QStringLiteral("%1 matching \"%2\"").arg(e.kind ? promptKindName(*e.kind) : QStringLiteral("any prompt"), e.pattern);
     return result;
 }
 
 ScriptedPrompts::Answer ScriptedPrompts::answer(ShownPrompt prompt, const HelpCallback& onHelp)
 {
     m_shown << prompt;
+    // Every failure starts "unanswered prompt: TEXT", so a script's or test's
+    // report names the prompt first.
+    const QString unanswered = QStringLiteral("unanswered prompt: %1 (%2; ").arg(prompt.text, promptKindName(prompt.kind));
     QString failure;
     if (m_queue.empty()) {
-        failure = QStringLiteral("unexpected %1: \"%2\"").arg(promptKindName(prompt.kind), prompt.text);
+        failure = unanswered + QStringLiteral("nothing was expected)");
     } else {
         const Expectation& next = m_queue.front();
         const QRegularExpression pattern(next.pattern);
-        if (next.kind != prompt.kind)
-            failure = QStringLiteral("expected %1 matching \"%2\", got %3: \"%4\"")
-                          .arg(promptKindName(next.kind), next.pattern, promptKindName(prompt.kind), prompt.text);
+        const QString expected = QStringLiteral("%1 matching \"%2\"")
+                                     .arg(next.kind ? promptKindName(*next.kind) : QStringLiteral("any prompt"), next.pattern);
+        if (next.kind && *next.kind != prompt.kind)
+            failure = unanswered + QStringLiteral("expected a %1)").arg(expected);
         else if (!pattern.isValid())
             failure = QStringLiteral("bad pattern \"%1\" (%2) for %3: \"%4\"")
                           .arg(next.pattern, pattern.errorString(), promptKindName(prompt.kind), prompt.text);
         else if (!pattern.match(prompt.text).hasMatch())
-            failure = QStringLiteral("%1 \"%2\" does not match \"%3\"")
-                          .arg(promptKindName(prompt.kind), prompt.text, next.pattern);
+            failure = unanswered + QStringLiteral("the next answer is for a %1)").arg(expected);
     }
     if (!failure.isEmpty()) {
         m_failures << failure;
@@ -473,7 +501,7 @@ ScriptedPrompts::Answer ScriptedPrompts::answer(ShownPrompt prompt, const HelpCa
         next.whileShown(prompt);
     if (next.answer.pressHelp && onHelp)
         onHelp(prompt.helpContext);
-    return next.answer;
+    return next.respond ? next.respond(prompt) : next.answer;
 }
 
 int ScriptedPrompts::messageBox(const QString& text, const QString& caption, unsigned flags, int helpContext,
@@ -551,8 +579,18 @@ std::optional<unsigned> ScriptedPrompts::chooseColor(unsigned initial)
 {
     ShownPrompt p;
     p.kind = PromptKind::ChooseColor;
+    p.text = QStringLiteral("Color");
     p.color = initial;
     return answer(p).color;
+}
+
+int ScriptedPrompts::showForm(QDialog* form)
+{
+    ShownPrompt p;
+    p.kind = PromptKind::ModalForm;
+    p.text = form->windowTitle().isEmpty() ? form->objectName() : form->windowTitle();
+    p.form = form;
+    return answer(p).result;
 }
 
 } // namespace vcl

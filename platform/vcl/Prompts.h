@@ -13,6 +13,8 @@
 #include <optional>
 #include <stdexcept>
 
+class QDialog;
+
 namespace vcl {
 
 // Windows message box styles (buttons, icon, default button, options).
@@ -84,7 +86,8 @@ private:
 // The modal result a message dialog button gives (mbHelp: mrNone).
 int modalResultOf(MsgDlgBtn button);
 
-enum class PromptKind { MessageBox, MessageDialog, InputBox, OpenFile, SaveFile, BrowseFolder, ChooseColor };
+// The kinds of prompt (ModalForm: a form shown through the modal runner, for ScriptedPrompts).
+enum class PromptKind { MessageBox, MessageDialog, InputBox, OpenFile, SaveFile, BrowseFolder, ChooseColor, ModalForm };
 QString promptKindName(PromptKind kind);
 
 // Called with the help context when the user presses Help; the box stays open.
@@ -162,8 +165,12 @@ QString displayText(const QString& text);
 // "Desc|*.a;*.b|Desc2|*.c" -> "Desc (*.a *.b);;Desc2 (*.c)".
 QString qtFileFilter(const QString& vclFilter);
 
-// Thrown by ScriptedPrompts on a prompt the test did not expect, so the code
-// under test stops there.
+// ---------------------------------------------------------------- test hook: scripted answers
+// Tests and the host's scripts answer prompts and modal forms through
+// ScriptedPrompts; nothing else installs it.
+
+// Thrown by ScriptedPrompts on a prompt nobody answered, so the code under
+// test stops there.
 class UnexpectedPrompt : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -172,7 +179,7 @@ public:
 // One prompt as the code under test showed it.
 struct ShownPrompt {
     PromptKind kind = PromptKind::MessageBox;
-    QString text;        // message, input prompt, or dialog title
+    QString text;        // message, input prompt, dialog title ("Color" for the colour dialog), form caption
     QString caption;
     unsigned flags = 0;  // message boxes
     int helpContext = 0;
@@ -185,25 +192,29 @@ struct ShownPrompt {
     QString root;         // folder browser
     QString initial;      // folder browser
     unsigned color = 0;   // colour dialog: the initial colour
+    QDialog* form = nullptr; // modal forms: the form, shown
 };
 
 // Answers prompts from a queue of expectations. Each prompt takes the next
 // expectation, checks its kind and that its pattern matches the prompt's text
-// (a regular expression found anywhere in it), and gives its answer.
+// (a regular expression found anywhere in it), and gives its answer. A prompt
+// that does not fit fails: it is recorded and UnexpectedPrompt is thrown.
 class ScriptedPrompts : public Prompts {
 public:
     struct Answer {
-        int result = 0;                // ID* or mr*; input box: mrOk or mrCancel
+        int result = 0;                // ID*, mr* (message dialogs, forms); input box: mrOk or mrCancel
         QString text;                  // input box value, chosen folder
         QStringList files;             // file dialogs
         std::optional<unsigned> color; // colour dialog
         bool pressHelp = false;        // press Help (calls the help callback) before answering
     };
+    using Respond = std::function<Answer(const ShownPrompt&)>;
     struct Expectation {
-        PromptKind kind;
+        std::optional<PromptKind> kind; // none: a prompt of any kind
         QString pattern;
         Answer answer;
         std::function<void(const ShownPrompt&)> whileShown; // runs while the prompt is "up"
+        Respond respond = {}; // when set, gives the answer from the prompt as it came
     };
 
     ScriptedPrompts& expect(Expectation expectation);
@@ -215,14 +226,29 @@ public:
     ScriptedPrompts& expectSaveFile(const QString& pattern, QStringList files);
     ScriptedPrompts& expectBrowseFolder(const QString& pattern, QString folder);
     ScriptedPrompts& expectChooseColor(std::optional<unsigned> color);
+    // A modal form whose caption (its name when it has none) matches: work
+    // gets the form, shown, and returns its modal result.
+    ScriptedPrompts& expectForm(const QString& pattern, std::function<int(QDialog* form)> work);
+    // A prompt of any kind whose text matches: respond gives the answer that
+    // fits the prompt (scripts answer this way, with one value for any kind).
+    ScriptedPrompts& expectAny(const QString& pattern, Respond respond);
+
+    // The modal handler that answers forms from the queue (install it with
+    // ScopedModalHandler). A form that does not fit is recorded as a failure
+    // and closed with mrCancel: the exception does not pass through the form's
+    // caller, which may be one of Qt's event handlers.
+    std::function<int(QDialog* form)> modalHandler();
 
     // Texts of the prompts shown so far, in order, and their details.
     QStringList shown() const;
     const QList<ShownPrompt>& shownPrompts() const { return m_shown; }
     // Descriptions of the expectations not consumed yet.
     QStringList pending() const;
-    // Readable descriptions of unexpected or mismatching prompts.
+    // Readable descriptions of unexpected or mismatching prompts and of
+    // answers that did not fit their prompt.
     const QStringList& failures() const { return m_failures; }
+    // Records a failure (an answer that does not fit its prompt, say).
+    void fail(const QString& failure) { m_failures << failure; }
 
     int messageBox(const QString& text, const QString& caption, unsigned flags, int helpContext,
                    const HelpCallback& onHelp) override;
@@ -234,6 +260,8 @@ public:
     QStringList saveFileDialog(const FileDialogOptions& options) override;
     QString browseFolder(const QString& caption, const QString& root, const QString& initial) override;
     std::optional<unsigned> chooseColor(unsigned initial) override;
+    // The modal result of the form, shown; throws UnexpectedPrompt when it does not fit.
+    int showForm(QDialog* form);
 
 private:
     // Records the prompt, takes the next expectation and checks it; throws

@@ -128,6 +128,56 @@ TEST_F(ScriptedPromptsTest, HelpIsPressedBeforeTheAnswerAndWhileShownRuns)
     EXPECT_FALSE(script->shownPrompts().last().hasHelp);
 }
 
+TEST_F(ScriptedPromptsTest, AnswerForAnyKindFitsThePromptThatCame)
+{
+    // One answer per prompt, whatever its kind: respond sees what came.
+    auto respond = [](const ShownPrompt& p) {
+        ScriptedPrompts::Answer a;
+        a.result = p.kind == PromptKind::MessageBox ? IDNO : mrYes;
+        a.files = {"/x/" + p.text};
+        return a;
+    };
+    script->expectAny("^Save", respond).expectAny("Add", respond).expectAny("Color", respond);
+    EXPECT_EQ(prompts().messageBox("Save changes?", "Quorvane", MB_YESNO), IDNO);
+    EXPECT_EQ(prompts().openFileDialog({"Add files", "", 1, "", "", "", true}), QStringList{"/x/Add files"});
+    EXPECT_FALSE(prompts().chooseColor(0)) << "the colour dialog's text is its title";
+    EXPECT_EQ(script->shown().last(), "Color");
+
+    script->expectAny("^Check in$", respond);
+    QString value;
+    EXPECT_THROW(prompts().inputBox("Quorvane", "Label", "", value), UnexpectedPrompt);
+    EXPECT_TRUE(script->failures().last().startsWith("unanswered prompt: Label (input box; "))
+        << script->failures().last().toStdString();
+    EXPECT_EQ(script->pending(), QStringList{"any prompt matching \"^Check in$\""});
+}
+
+TEST_F(ScriptedPromptsTest, ModalFormsAreWorkedByAFunctionAndAnUnexpectedOneIsCancelled)
+{
+    qvntest::app();
+    ScopedModalHandler modal(script->modalHandler());
+    QDialog form;
+    form.setWindowTitle("Check In");
+    bool shownWhenWorked = false;
+    script->expectForm("^Check In$", [&](QDialog* shown) {
+        shownWhenWorked = shown == &form && shown->isVisible();
+        return mrOk;
+    });
+    EXPECT_EQ(showModal(&form), mrOk);
+    EXPECT_TRUE(shownWhenWorked);
+    EXPECT_FALSE(form.isVisible());
+
+    QDialog unnamed;
+    unnamed.setObjectName("LabelDialog");
+    EXPECT_EQ(showModal(&unnamed), mrCancel) << "a form nobody answered is cancelled, not thrown through its caller";
+    ASSERT_EQ(script->failures().size(), 1);
+    EXPECT_TRUE(script->failures().first().startsWith("unanswered prompt: LabelDialog (modal form; nothing was expected)"))
+        << script->failures().first().toStdString();
+
+    script->expectMessageBox("Check In", IDOK);
+    EXPECT_EQ(showModal(&form), mrCancel) << "a form does not take a message box's answer";
+    EXPECT_TRUE(script->failures().last().contains("expected a message box")) << script->failures().last().toStdString();
+}
+
 TEST(ScopedPrompts, GuardsNestAndRestore)
 {
     Prompts* original = &prompts();
