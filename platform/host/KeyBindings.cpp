@@ -97,16 +97,7 @@ bool runMenuItem(QMenuBar* menuBar, const QString& name)
         return nullptr;
     };
     QAction* action = menuBar ? find(menuBar->actions()) : nullptr;
-    if (!action || !action->isEnabled())
-        return false;
-    if (auto* item = qobject_cast<vcl::MenuItem*>(action)) {
-        if (item->GetAction())
-            item->GetAction()->Update();
-        if (!item->isEnabled())
-            return false;
-    }
-    action->trigger();
-    return true;
+    return action && vcl::triggerIfEnabled(action);
 }
 
 } // namespace host

@@ -36,137 +36,26 @@
 #include <QTreeWidget>
 #include <QtTest/qtestkeyboard.h>
 #include <cstdio>
-#include <deque>
 
 namespace host {
 
 namespace {
 
-// ---------------------------------------------------------------- prompts answered by the script
-
-class ScriptPrompts : public vcl::Prompts {
-public:
-    struct Answer {
-        QRegularExpression pattern;
-        QJSValue value;
-    };
-    std::deque<Answer> queue;
-    QStringList shown;
-    QStringList failures;
-
-    int messageBox(const QString& text, const QString&, unsigned flags, int, const vcl::HelpCallback&) override
-    {
-        const QJSValue answer = take(text);
-        const QString button = answer.toString();
-        static const QMap<QString, int> ids{{"ok", vcl::IDOK},         {"cancel", vcl::IDCANCEL}, {"abort", vcl::IDABORT},
-                                            {"retry", vcl::IDRETRY},   {"ignore", vcl::IDIGNORE}, {"yes", vcl::IDYES},
-                                            {"no", vcl::IDNO},         {"help", vcl::IDHELP}};
-        if (answer.isNumber())
-            return answer.toInt();
-        if (const auto it = ids.find(button.toLower().remove(QLatin1Char('&'))); it != ids.end())
-            return *it;
-        fail(QStringLiteral("no button \"%1\" for: %2").arg(button, text));
-        return (flags & vcl::MB_TYPEMASK) == vcl::MB_OK ? vcl::IDOK : vcl::IDCANCEL;
-    }
-    int messageDialog(const QString& text, vcl::MsgDlgType, vcl::MsgDlgButtons, std::optional<vcl::MsgDlgBtn>, int,
-                      const vcl::HelpCallback&) override
-    {
-        return modalResult(take(text), text);
-    }
-    // A modal form: its caption is the text to match; the answer is a modal
-    // result, or a function that gets the form and returns one.
-    int form(QDialog* form, const std::function<QJSValue(QDialog*, QJSValue)>& call)
-    {
-        const QString caption = form->windowTitle().isEmpty() ? form->objectName() : form->windowTitle();
-        QJSValue answer;
-        try {
-            answer = take(caption);
-        } catch (const vcl::UnexpectedPrompt&) {
-            return vcl::mrCancel;
-        }
-        if (answer.isCallable())
-            answer = call(form, answer);
-        return modalResult(answer, caption);
-    }
-    bool inputBox(const QString&, const QString& prompt, const QString&, QString& value) override
-    {
-        const QJSValue answer = take(prompt);
-        if (answer.isNull() || answer.isUndefined())
-            return false;
-        value = answer.toString();
-        return true;
-    }
-    QStringList openFileDialog(const vcl::FileDialogOptions& options) override { return files(options.title); }
-    QStringList saveFileDialog(const vcl::FileDialogOptions& options) override { return files(options.title); }
-    QString browseFolder(const QString& caption, const QString&, const QString&) override { return files(caption).value(0); }
-    std::optional<unsigned> chooseColor(unsigned) override
-    {
-        const QJSValue answer = take(QStringLiteral("Color"));
-        if (!answer.isNumber())
-            return std::nullopt;
-        return answer.toUInt();
-    }
-
-private:
-    int modalResult(const QJSValue& answer, const QString& text)
-    {
-        if (answer.isNumber())
-            return answer.toInt();
-        static const QMap<QString, int> results{{"ok", vcl::mrOk},         {"cancel", vcl::mrCancel}, {"abort", vcl::mrAbort},
-                                                {"retry", vcl::mrRetry},   {"ignore", vcl::mrIgnore}, {"yes", vcl::mrYes},
-                                                {"no", vcl::mrNo},         {"all", vcl::mrAll},       {"notoall", vcl::mrNoToAll},
-                                                {"yestoall", vcl::mrYesToAll}};
-        const QString key = answer.toString().toLower().remove(QLatin1Char('&')).remove(QLatin1Char(' '));
-        if (const auto it = results.find(key); it != results.end())
-            return *it;
-        fail(QStringLiteral("no button \"%1\" for: %2").arg(answer.toString(), text));
-        return vcl::mrCancel;
-    }
-
-    QStringList files(const QString& text)
-    {
-        const QJSValue answer = take(text);
-        if (answer.isNull() || answer.isUndefined())
-            return {};
-        if (answer.isArray()) {
-            QStringList list;
-            const int length = answer.property(QStringLiteral("length")).toInt();
-            for (int i = 0; i < length; ++i)
-                list.append(answer.property(i).toString());
-            return list;
-        }
-        return {answer.toString()};
-    }
-
-    QJSValue take(const QString& text)
-    {
-        shown.append(text);
-        if (queue.empty() || !queue.front().pattern.match(text).hasMatch()) {
-            fail(QStringLiteral("unanswered prompt: ") + text);
-            throw vcl::UnexpectedPrompt(("unanswered prompt: " + text).toStdString());
-        }
-        QJSValue value = queue.front().value;
-        queue.pop_front();
-        return value;
-    }
-    void fail(const QString& message) { failures.append(message); }
-};
-
 // The running script: a prompt that failed is raised in the script at the
 // call that showed it, so the failure names that line.
 struct ScriptContext {
     QJSEngine* engine = nullptr;
-    ScriptPrompts* prompts = nullptr;
+    vcl::ScriptedPrompts* prompts = nullptr;
     qsizetype reported = 0;
 };
 ScriptContext g_script;
 
 void raisePromptFailures()
 {
-    if (!g_script.prompts || g_script.prompts->failures.size() <= g_script.reported)
+    if (!g_script.prompts || g_script.prompts->failures().size() <= g_script.reported)
         return;
-    const QString failure = g_script.prompts->failures.value(g_script.reported);
-    g_script.reported = g_script.prompts->failures.size();
+    const QString failure = g_script.prompts->failures().value(g_script.reported);
+    g_script.reported = g_script.prompts->failures().size();
     g_script.engine->throwError(failure);
 }
 
@@ -241,12 +130,10 @@ public:
     }
     bool enabled() const
     {
-        if (auto* item = qobject_cast<vcl::MenuItem*>(m_target.data()); item && item->GetAction())
-            item->GetAction()->Update();
-        else if (auto* action = qobject_cast<vcl::Action*>(m_target.data()))
-            action->Update();
-        if (auto* action = qobject_cast<QAction*>(m_target.data()))
+        if (auto* action = qobject_cast<QAction*>(m_target.data())) {
+            vcl::updateAction(action);
             return action->isEnabled();
+        }
         if (auto* widget = qobject_cast<QWidget*>(m_target.data()))
             return widget->isEnabled();
         return false;
@@ -261,12 +148,10 @@ public:
     }
     bool checked() const
     {
-        if (auto* item = qobject_cast<vcl::MenuItem*>(m_target.data()); item && item->GetAction())
-            item->GetAction()->Update();
-        else if (auto* action = qobject_cast<vcl::Action*>(m_target.data()))
-            action->Update();
-        if (auto* action = qobject_cast<QAction*>(m_target.data()))
+        if (auto* action = qobject_cast<QAction*>(m_target.data())) {
+            vcl::updateAction(action);
             return action->isChecked();
+        }
         if (auto* button = qobject_cast<QAbstractButton*>(m_target.data()))
             return button->isChecked();
         return false;
@@ -331,16 +216,11 @@ private:
                 emit sub->aboutToShow();
                 return;
             }
-            if (item->GetAction())
-                item->GetAction()->Update();
-            if (item->isEnabled())
-                item->trigger();
+            vcl::triggerIfEnabled(item);
             return;
         }
         if (auto* action = qobject_cast<vcl::Action*>(m_target.data())) {
-            action->Update();
-            if (action->isEnabled())
-                action->trigger();
+            vcl::triggerIfEnabled(action);
             return;
         }
         if (auto* menu = qobject_cast<QMenu*>(m_target.data())) {
@@ -464,6 +344,88 @@ private:
     QPointer<QObject> m_target;
 };
 
+// ---------------------------------------------------------------- prompts answered by the script
+
+// ide.answer(pattern, value) answers the next prompt of any kind: a button
+// (its name or number), a text, a file name or an array of them, a colour,
+// null to cancel, or for a modal form a function that gets the form and
+// returns one of those. What the value means depends on the prompt that came.
+int messageBoxResult(const QJSValue& answer, const vcl::ShownPrompt& prompt)
+{
+    static const QMap<QString, int> ids{{"ok", vcl::IDOK},         {"cancel", vcl::IDCANCEL}, {"abort", vcl::IDABORT},
+                                        {"retry", vcl::IDRETRY},   {"ignore", vcl::IDIGNORE}, {"yes", vcl::IDYES},
+                                        {"no", vcl::IDNO},         {"help", vcl::IDHELP}};
+    if (answer.isNumber())
+        return answer.toInt();
+    const QString button = answer.toString();
+    if (const auto it = ids.find(button.toLower().remove(QLatin1Char('&'))); it != ids.end())
+        return *it;
+    g_script.prompts->fail(QStringLiteral("no button \"%1\" for: %2").arg(button, prompt.text));
+    return (prompt.flags & vcl::MB_TYPEMASK) == vcl::MB_OK ? vcl::IDOK : vcl::IDCANCEL;
+}
+
+int modalResult(const QJSValue& answer, const QString& text)
+{
+    if (answer.isNumber())
+        return answer.toInt();
+    static const QMap<QString, int> results{{"ok", vcl::mrOk},         {"cancel", vcl::mrCancel}, {"abort", vcl::mrAbort},
+                                            {"retry", vcl::mrRetry},   {"ignore", vcl::mrIgnore}, {"yes", vcl::mrYes},
+                                            {"no", vcl::mrNo},         {"all", vcl::mrAll},       {"notoall", vcl::mrNoToAll},
+                                            {"yestoall", vcl::mrYesToAll}};
+    const QString key = answer.toString().toLower().remove(QLatin1Char('&')).remove(QLatin1Char(' '));
+    if (const auto it = results.find(key); it != results.end())
+        return *it;
+    g_script.prompts->fail(QStringLiteral("no button \"%1\" for: %2").arg(answer.toString(), text));
+    return vcl::mrCancel;
+}
+
+QStringList fileNames(const QJSValue& answer)
+{
+    if (answer.isNull() || answer.isUndefined())
+        return {};
+    if (!answer.isArray())
+        return {answer.toString()};
+    QStringList list;
+    const int length = answer.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < length; ++i)
+        list.append(answer.property(i).toString());
+    return list;
+}
+
+vcl::ScriptedPrompts::Answer scriptAnswer(QJSValue value, const vcl::ShownPrompt& prompt)
+{
+    vcl::ScriptedPrompts::Answer answer;
+    switch (prompt.kind) {
+    case vcl::PromptKind::MessageBox:
+        answer.result = messageBoxResult(value, prompt);
+        break;
+    case vcl::PromptKind::ModalForm:
+        if (value.isCallable())
+            value = value.call({g_script.engine->newQObject(new ComponentRef(prompt.form))});
+        answer.result = modalResult(value, prompt.text);
+        break;
+    case vcl::PromptKind::MessageDialog:
+        answer.result = modalResult(value, prompt.text);
+        break;
+    case vcl::PromptKind::InputBox:
+        answer.result = value.isNull() || value.isUndefined() ? vcl::mrCancel : vcl::mrOk;
+        answer.text = value.toString();
+        break;
+    case vcl::PromptKind::OpenFile:
+    case vcl::PromptKind::SaveFile:
+        answer.files = fileNames(value);
+        break;
+    case vcl::PromptKind::BrowseFolder:
+        answer.text = fileNames(value).value(0);
+        break;
+    case vcl::PromptKind::ChooseColor:
+        if (value.isNumber())
+            answer.color = value.toUInt();
+        break;
+    }
+    return answer;
+}
+
 // Keys as the script writes them: plain characters, or "{Ctrl+K}", "{Enter}",
 // "{Shift+Insert}", "{Left}"... in braces ("{{}" is a brace).
 QList<QKeyCombination> parseKeys(const QString& keys, QStringList& texts)
@@ -547,7 +509,7 @@ void typeInto(QWidget* control, const QString& keys)
         if (target)
             qt_handleKeyEvent(target, QEvent::KeyRelease, key.key(), key.keyboardModifiers(), texts[i]);
         QCoreApplication::processEvents();
-        if (g_script.prompts && g_script.prompts->failures.size() > g_script.reported)
+        if (g_script.prompts && g_script.prompts->failures().size() > g_script.reported)
             break;
     }
     raisePromptFailures();
@@ -613,12 +575,12 @@ class IdeRef : public QObject {
     Q_PROPERTY(QString product READ product)
     Q_PROPERTY(QString activeWindow READ activeWindow)
 public:
-    IdeRef(Ide& ide, QJSEngine& engine, ScriptPrompts& prompts) : m_ide(ide), m_engine(engine), m_prompts(prompts) {}
+    IdeRef(Ide& ide, QJSEngine& engine, vcl::ScriptedPrompts& prompts) : m_ide(ide), m_engine(engine), m_prompts(prompts) {}
 
     bool exitRequested = false;
     int exitCode = 0;
 
-    QStringList prompts() const { return m_prompts.shown; }
+    QStringList prompts() const { return m_prompts.shown(); }
     QString currentFile() const { return ToolServices ? ToolServices->GetCurrentFile() : QString(); }
     QString activeProject() const
     {
@@ -724,7 +686,7 @@ public:
             m_engine.throwError(QStringLiteral("bad pattern: ") + pattern);
             return;
         }
-        m_prompts.queue.push_back({expression, button});
+        m_prompts.expectAny(pattern, [button](const vcl::ShownPrompt& prompt) { return scriptAnswer(button, prompt); });
     }
     Q_INVOKABLE void processEvents()
     {
@@ -798,7 +760,7 @@ private:
 
     Ide& m_ide;
     QJSEngine& m_engine;
-    ScriptPrompts& m_prompts;
+    vcl::ScriptedPrompts& m_prompts;
 };
 
 } // namespace
@@ -812,15 +774,11 @@ int runScript(Ide& ide, const QString& fileName, const std::function<void()>& st
     }
     const QString program = QString::fromUtf8(file.readAll());
 
-    auto prompts = std::make_shared<ScriptPrompts>();
+    auto prompts = std::make_shared<vcl::ScriptedPrompts>();
     vcl::ScopedPrompts scoped(prompts);
     QJSEngine engine;
     // Modal forms are answered like prompts, so a script never waits on one.
-    vcl::ScopedModalHandler modal([&](QDialog* form) {
-        return prompts->form(form, [&](QDialog* shown, QJSValue function) {
-            return function.call({engine.newQObject(new ComponentRef(shown))});
-        });
-    });
+    vcl::ScopedModalHandler modal(prompts->modalHandler());
     engine.installExtensions(QJSEngine::ConsoleExtension);
     auto* ideRef = new IdeRef(ide, engine, *prompts);
     g_script = {&engine, prompts.get(), 0};
@@ -831,8 +789,8 @@ int runScript(Ide& ide, const QString& fileName, const std::function<void()>& st
     const QJSValue result = engine.evaluate(program, fileName);
     g_script = {};
     if (ideRef->exitRequested) {
-        if (!prompts->failures.isEmpty()) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(fileName), qPrintable(prompts->failures.join(QStringLiteral("; "))));
+        if (!prompts->failures().isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(fileName), qPrintable(prompts->failures().join(QStringLiteral("; "))));
             return ideRef->exitCode ? ideRef->exitCode : 1;
         }
         return ideRef->exitCode;
@@ -842,8 +800,8 @@ int runScript(Ide& ide, const QString& fileName, const std::function<void()>& st
                      qPrintable(result.toString()));
         return 1;
     }
-    if (!prompts->failures.isEmpty()) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(fileName), qPrintable(prompts->failures.join(QStringLiteral("; "))));
+    if (!prompts->failures().isEmpty()) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(fileName), qPrintable(prompts->failures().join(QStringLiteral("; "))));
         return 1;
     }
     return 0;

@@ -290,4 +290,21 @@ MenuItem* findMenuItem(const MenuItem* root, const QString& name)
     return nullptr;
 }
 
+void updateAction(QAction* action)
+{
+    if (auto* item = qobject_cast<MenuItem*>(action); item && item->GetAction())
+        item->GetAction()->Update();
+    else if (auto* own = qobject_cast<Action*>(action))
+        own->Update();
+}
+
+bool triggerIfEnabled(QAction* action)
+{
+    updateAction(action);
+    if (!action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
 } // namespace vcl

@@ -130,4 +130,12 @@ private:
 // The item of that name anywhere below root (depth first), or null.
 MenuItem* findMenuItem(const MenuItem* root, const QString& name);
 
+// Runs the update of the action behind a menu item or action (its OnUpdate),
+// so its enabled, checked and visible states are current; other actions
+// have none.
+void updateAction(QAction* action);
+// As a user choosing it or pressing its key: updates the action, then
+// triggers it when it is enabled; false when it is disabled.
+bool triggerIfEnabled(QAction* action);
+
 } // namespace vcl

@@ -144,6 +144,45 @@ TEST_F(Controls, MenuItemsFollowTheirActionAndClickRunsOnClickFirst)
     EXPECT_TRUE(separator->isSeparator());
 }
 
+TEST_F(Controls, TriggeringUpdatesTheActionFirstAndRunsOnlyAnEnabledOne)
+{
+    QWidget owner;
+    auto* action = new Action(&owner);
+    bool allowed = false;
+    action->OnUpdate = [&](QObject*) { action->setEnabled(allowed); };
+    int executed = 0;
+    action->OnExecute = [&](QObject*) { ++executed; };
+    auto* item = new MenuItem(&owner);
+    item->SetAction(action);
+    QAction plain;
+
+    struct Case {
+        const char* what;
+        QAction* target;
+        bool allowed;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"the item of an action its update disables", item, false, false},
+        {"the item of an action its update enables", item, true, true},
+        {"the action itself, disabled by its update", action, false, false},
+        {"the action itself, enabled by its update", action, true, true},
+    };
+    for (const Case& c : cases) {
+        action->setEnabled(!c.allowed); // what the update must change
+        allowed = c.allowed;
+        const int before = executed;
+        EXPECT_EQ(triggerIfEnabled(c.target), c.runs) << c.what;
+        EXPECT_EQ(executed - before, c.runs ? 1 : 0) << c.what;
+    }
+    int plainRuns = 0;
+    QObject::connect(&plain, &QAction::triggered, [&] { ++plainRuns; });
+    EXPECT_TRUE(triggerIfEnabled(&plain)) << "an action without an update runs as it stands";
+    plain.setEnabled(false);
+    EXPECT_FALSE(triggerIfEnabled(&plain));
+    EXPECT_EQ(plainRuns, 1);
+}
+
 namespace {
 
 // What a menu asks its style to draw for an entry.
