@@ -269,7 +269,7 @@ void Database::Impl::destroySubtree(std::int64_t linkId, std::int64_t itemId, in
         while (blobs.step())
             freed.insert(blobs.text(0));
         db->cached("DELETE FROM versions WHERE item = ?").bind(1, itemId).run();
-        db->cached("DELETE FROM localcopies WHERE item = ?").bind(1, itemId).run();
+        forgetCopiesOf(itemId);
         db->cached("DELETE FROM workfolds WHERE kind = ? AND key = ?").bind(1, ProjectFolder).bind(2, itemId).run();
         db->cached("DELETE FROM items WHERE id = ?").bind(1, itemId).run();
     }
@@ -738,17 +738,6 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
     });
 }
 
-void Database::makeLocalFolder(const Item& file, const std::string& localPath) const
-{
-    return guarded([&]() -> void {
-        d->requireNoFolderLink(d->refresh(file), localPath);
-        const fs::path folder = fs::path(localPath).parent_path();
-        std::error_code ec;
-        if (!folder.empty() && !fs::create_directories(folder, ec) && ec)
-            throw VSSError(VSS_E_FILE, "The folder " + folder.string() + " could not be created: " + ec.message());
-    });
-}
-
 void Database::checkout(const Item& file, const std::string& comment, const std::string& localPath,
                         std::int32_t flags)
 {
@@ -864,14 +853,8 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         // the store says it holds, and its attribute after: a read-only copy
         // is always one the store holds.
         const bool remove = !keep && (flags & DeleteMask) == VSSFLAG_DELYES;
-        if (!remove) {
-            // An unchanged copy keeps its own line ends; anything else gets the version as Get writes it.
-            const Bytes current = readFile(local);
-            const Bytes after = result == CheckinResult::Unchanged && !merged ? current : d->expanded(fresh, number);
-            if (after != current)
-                writeFileAtomic(local, after, false, 0, executable);
-            d->recordLocal(local, fresh, number, after);
-        }
+        if (!remove)
+            d->writeCheckedIn(local, fresh, number, result == CheckinResult::Unchanged && !merged, executable);
         const auto served = d->servedBackup(local);
         if (remove)
             d->forgetLocal(local);

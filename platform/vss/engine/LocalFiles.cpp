@@ -1,7 +1,9 @@
-// The only code that writes local files and keeps the record of local copies
-// (localcopies): what a fetch does to an existing copy, merges into copies
-// from their known base, conflict backups, project Gets, and the rule that no
-// link below a working folder is followed for writing.
+// The only code that keeps the record of local copies (localcopies) and
+// decides what a working-folder file gets: what a fetch does to an existing
+// copy, merges into a copy from its known base, conflict backups, the text a
+// check-in leaves, project Gets, and the rule that no link below a working
+// folder is followed for writing. The operations in Database.cpp only order
+// these writes around their commits (attributes and removals come after).
 #include "Store.h"
 
 #include <cerrno>
@@ -253,6 +255,25 @@ void Database::Impl::forgetLocal(const std::string& local)
     db->cached("DELETE FROM localcopies WHERE machine = ? AND path = ?").bind(1, machine).bind(2, localKey(local)).run();
 }
 
+// A destroyed item has no local copies left to record.
+void Database::Impl::forgetCopiesOf(std::int64_t itemId)
+{
+    db->cached("DELETE FROM localcopies WHERE item = ?").bind(1, itemId).run();
+}
+
+// After a check-in Local holds version Number as Get writes it, or, when it
+// was unchanged (KeepsItsText), its own text with its own line ends; recorded
+// either way, inside the caller's transaction.
+void Database::Impl::writeCheckedIn(const std::string& local, const Item& file, int number, bool keepsItsText,
+                                    bool executable)
+{
+    const Bytes current = readFile(local);
+    const Bytes after = keepsItsText ? current : expanded(file, number);
+    if (after != current)
+        writeFileAtomic(local, after, false, 0, executable);
+    recordLocal(local, file, number, after);
+}
+
 // Writes a fetched version with the time stamp the flags ask for.
 void Database::Impl::writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
                                 std::int64_t itemId, int number)
@@ -390,6 +411,17 @@ void Database::Impl::getProjectFiles(const Item& project, const std::string& fol
             kept.push_back(target);
         }
     }
+}
+
+void Database::makeLocalFolder(const Item& file, const std::string& localPath) const
+{
+    return guarded([&]() -> void {
+        d->requireNoFolderLink(d->refresh(file), localPath);
+        const fs::path folder = fs::path(localPath).parent_path();
+        std::error_code ec;
+        if (!folder.empty() && !fs::create_directories(folder, ec) && ec)
+            throw VSSError(VSS_E_FILE, "The folder " + folder.string() + " could not be created: " + ec.message());
+    });
 }
 
 } // namespace vss

@@ -10,9 +10,9 @@
 //                   compression, verification, removal of unused ones
 //   Keywords.cpp    the only code that turns a local text into its stored
 //                   form and back (keywords collapsed in the store)
-//   LocalFiles.cpp  the only code that writes local files or knows the
-//                   record of local copies (localcopies), merges into them
-//                   and their conflict backups
+//   LocalFiles.cpp  the only code that knows the record of local copies
+//                   (localcopies) and decides what a working-folder file
+//                   gets: fetches, merges into copies, conflict backups
 //   Database.cpp    the operations, each one transaction, over the above;
 //                   versions, check-outs and working folders
 //
@@ -298,6 +298,8 @@ struct Database::Impl {
     void recordBackup(const std::string& local, const Backup& backup);
     std::optional<std::string> servedBackup(const std::string& local);
     void forgetLocal(const std::string& local);
+    void forgetCopiesOf(std::int64_t itemId);
+    void writeCheckedIn(const std::string& local, const Item& file, int number, bool keepsItsText, bool executable);
     void writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
                     std::int64_t itemId, int number);
     std::optional<Backup> writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
