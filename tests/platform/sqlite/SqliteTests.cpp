@@ -1,5 +1,6 @@
-// The SQLite wrapper's statement cache: reuse, nested use, recovery after a
-// failed step, and what happens to cached statements when the connection goes.
+// The SQLite wrapper: its statement cache (reuse, nested use, recovery after
+// a failed step, what happens to cached statements when the connection goes)
+// and the options each store opens its connections with.
 #include "sqlite/Sqlite.h"
 
 #include "TestSupport.h"
@@ -180,4 +181,47 @@ TEST(SqliteDurability, FullSyncsEveryCommitAndNormalStaysTheDefault)
                           sqlite::Database::Durability::Full);
     EXPECT_EQ(synchronous(normal), 1);
     EXPECT_EQ(synchronous(full), 2);
+}
+
+// Read-only and immutable opening are the caller's choice too: both read, a
+// write fails as read-only, and an immutable reader leaves no log files
+// behind, whatever characters (URI ones included) the file's name holds.
+TEST(SqliteModes, ReadOnlyAndImmutableReadButNeverWrite)
+{
+    using Mode = sqlite::Database::Mode;
+    const fs::path folder = qvntest::makeDir("sqlite-modes");
+    for (const std::string name : {"plain.db", "odd?name#with%20uri.db"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (folder / name).string();
+        {
+            sqlite::Database db(path);
+            db.exec("CREATE TABLE t(v TEXT); INSERT INTO t VALUES('kept')");
+        }
+        ASSERT_FALSE(fs::exists(path + "-wal"));
+        EXPECT_THROW(sqlite::Database(path + ".missing", Mode::ReadWrite), sqlite::Error);
+        EXPECT_FALSE(fs::exists(path + ".missing"));
+        // Immutable first: a read-only reader of a WAL file keeps its index.
+        for (const Mode mode : {Mode::Immutable, Mode::ReadOnly}) {
+            {
+                sqlite::Database db(path, mode);
+                auto q = db.prepare("SELECT v FROM t");
+                ASSERT_TRUE(q.step());
+                EXPECT_EQ(q.text(0), "kept");
+                try {
+                    db.exec("INSERT INTO t VALUES('lost')");
+                    ADD_FAILURE() << "a write went through";
+                } catch (const sqlite::Error& e) {
+                    EXPECT_TRUE(e.isReadOnly()) << e.what();
+                }
+            }
+            if (mode == Mode::Immutable) {
+                EXPECT_FALSE(fs::exists(path + "-wal"));
+                EXPECT_FALSE(fs::exists(path + "-shm"));
+            }
+        }
+        sqlite::Database check(path, Mode::ReadOnly);
+        auto count = check.prepare("SELECT COUNT(*) FROM t");
+        ASSERT_TRUE(count.step());
+        EXPECT_EQ(count.integer(0), 1);
+    }
 }
