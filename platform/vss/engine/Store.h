@@ -130,19 +130,25 @@ auto guarded(F&& body) -> decltype(body())
     }
 }
 
+// Helpers the files share, by the file defining them.
+// Database.cpp
 std::int64_t now();
 std::string hashPassword(const std::string& password);
 void initSodium();
-std::string blobHash(const Bytes& content);
+void checkName(const std::string& name);
+// Paths.cpp
 std::string childSpec(const std::string& parentSpec, const std::string& name);
 std::string parentSpecOf(const std::string& spec);
-std::string joinPath(const std::string& folder, const std::string& name);
-inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
+// Blobs.cpp
+std::string blobHash(const Bytes& content);
 void requireStorableSize(const std::string& file, std::uintmax_t size);
 void requireStorableFile(const std::string& path);
-void checkName(const std::string& name);
+// LocalFiles.cpp
+std::string joinPath(const std::string& folder, const std::string& name);
 bool isInside(const fs::path& child, const fs::path& folder);
+
+inline std::string textOf(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+inline Bytes bytesOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 struct Database::Impl {
     std::string iniPath;
@@ -180,6 +186,7 @@ struct Database::Impl {
         std::int64_t modified = 0;
     };
 
+    // What localcopies holds for one local path.
     struct LocalCopy {
         std::int64_t item = 0;
         int version = 0;
@@ -217,7 +224,6 @@ struct Database::Impl {
         std::optional<Backup> backup;
         bool checkedOutHere = false; // the copy of the caller's check-out here
     };
-
 
     // Database.cpp: versions, check-outs, working folders, new items
     void requireUser() const;
