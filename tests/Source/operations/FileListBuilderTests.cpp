@@ -35,6 +35,7 @@
 #include <QtTest/QTest>
 
 #include <initializer_list>
+#include <map>
 #include <ostream>
 #include <utility>
 
@@ -62,18 +63,19 @@ public:
     std::function<void(TFrmWait*)> onWait;
 };
 
-// Items whose comparison with SourceSafe fails, as it does when the local
-// file cannot be read.
-class FailingCompare : public IQVNItem {
+// An item that counts the questions about SourceSafe put to it; the
+// comparison of some fails, as it does when the local file cannot be read.
+class WatchedItem : public IQVNItem {
 public:
-    explicit FailingCompare(std::shared_ptr<IQVNItem> inner) : m_inner(std::move(inner)) {}
+    WatchedItem(std::shared_ptr<IQVNItem> inner, bool failCompare, int& questions)
+        : m_inner(std::move(inner)), m_failCompare(failCompare), m_questions(questions) {}
     QString GetLocalFileName() override { return m_inner->GetLocalFileName(); }
     QString GetSpec() override { return m_inner->GetSpec(); }
     QString GetName() override { return m_inner->GetName(); }
-    std::shared_ptr<IVSSItem> GetVSSItem() override { return m_inner->GetVSSItem(); }
+    std::shared_ptr<IVSSItem> GetVSSItem() override { return asked(), m_inner->GetVSSItem(); }
     std::shared_ptr<IQVNDatabase> GetDatabase() override { return m_inner->GetDatabase(); }
-    TQVNCheckOutState GetCheckOutState() override { return m_inner->GetCheckOutState(); }
-    bool Exists() override { return m_inner->Exists(); }
+    TQVNCheckOutState GetCheckOutState() override { return asked(), m_inner->GetCheckOutState(); }
+    bool Exists() override { return asked(), m_inner->Exists(); }
     bool WasChanged() override { return m_inner->WasChanged(); }
     void Refresh() override { m_inner->Refresh(); }
     void Get(const QString& l, const TQVNFlags& f) override { m_inner->Get(l, f); }
@@ -81,9 +83,15 @@ public:
     void CheckIn(const QString& l, const QString& c, const TQVNFlags& f) override { m_inner->CheckIn(l, c, f); }
     void UndoCheckOut(const QString& l, const TQVNFlags& f) override { m_inner->UndoCheckOut(l, f); }
     void Add(std::shared_ptr<IVSSItem> p, const QString& c, const TQVNFlags& f) override { m_inner->Add(p, c, f); }
-    bool IsDifferent(const QString&) override { throw VSSError(VSS_E_FILE, "The file cannot be read"); }
+    bool IsDifferent(const QString& l) override
+    {
+        asked();
+        if (m_failCompare)
+            throw VSSError(VSS_E_FILE, "The file cannot be read");
+        return m_inner->IsDifferent(l);
+    }
     void Remove(bool Destroy) override { m_inner->Remove(Destroy); }
-    bool IsDeleted() override { return m_inner->IsDeleted(); }
+    bool IsDeleted() override { return asked(), m_inner->IsDeleted(); }
     void Recover() override { m_inner->Recover(); }
     bool SaveInIDE() override { return m_inner->SaveInIDE(); }
     void ReloadInIDE() override { m_inner->ReloadInIDE(); }
@@ -93,20 +101,40 @@ public:
     void ShowDifferencesWith(std::shared_ptr<IQVNItem>) override {}
 
 private:
+    void asked() { ++m_questions; }
+
     std::shared_ptr<IQVNItem> m_inner;
+    bool m_failCompare;
+    int& m_questions;
 };
 
-// The add-in's factory, except that the items of the named files fail to compare.
-class FailingCompareFactory : public TQVNFactory {
+// The add-in's factory, with every item it makes watched: the questions are
+// counted per SourceSafe path, apart for the files met in the SourceSafe tree
+// and those the IDE holds. A file is the same item for a bound project
+// either way, so the builders' results do not change.
+class WatchingItems : public TQVNFactory {
 public:
     void CreateItem(const std::shared_ptr<IVSSItem>& VSSItem, const std::shared_ptr<IQVNDatabase>& Database,
                     std::shared_ptr<IQVNItem>& Item) override
     {
         TQVNFactory::CreateItem(VSSItem, Database, Item);
-        if (failing.contains(Item->GetName()))
-            Item = std::make_shared<FailingCompare>(Item);
+        watch(Item, treeQuestions);
     }
-    QStringList failing;
+    void GetItemForFile(const QString& FileName, std::shared_ptr<IQVNItem>& Item,
+                        const std::shared_ptr<IQVNProject>& Project) override
+    {
+        TQVNFactory::GetItemForFile(FileName, Item, Project);
+        watch(Item, localQuestions);
+    }
+    QStringList failing; // names whose comparison fails
+    std::map<QString, int> treeQuestions, localQuestions;
+
+private:
+    void watch(std::shared_ptr<IQVNItem>& Item, std::map<QString, int>& questions)
+    {
+        Item = std::make_shared<WatchedItem>(Item, failing.contains(Item->GetName()),
+                                             questions[QVNFoldCase(Item->GetSpec())]);
+    }
 };
 
 // An executor that only lists: its mask and its own filter, which refuses
@@ -422,7 +450,7 @@ TEST_F(Builders, OutdatedChangedAndSynchronizeListsAndTheStatusOfEachFile)
 TEST_F(Builders, FileThatCannotBeComparedIsLeftOutAndItsStatusIsUnknown)
 {
     const auto project = workday();
-    FailingCompareFactory failing;
+    WatchingItems failing;
     failing.failing = {"Unit1.pas", "Unit2.pas"};
     TQVNFactory* previous = QVNFactory;
     QVNFactory = &failing;
@@ -672,4 +700,28 @@ TEST_F(Builders, ExecutorsMaskAndFilterJoinTheBuilders)
         EXPECT_EQ(names(list), c.expected);
         EXPECT_EQ(execute.asked, c.asked) << "asked only about the files that meet the mask";
     }
+}
+
+// A file the IDE holds that was met in the SourceSafe tree already costs no
+// question to SourceSafe: it is known for one met before by its path alone.
+TEST_F(Builders, FileMetBeforeIsNotAskedAboutAgain)
+{
+    const auto project = workday();
+    WatchingItems watching;
+    TQVNFactory* previous = QVNFactory;
+    QVNFactory = &watching;
+    const auto restore = qScopeGuard([&] { QVNFactory = previous; });
+
+    EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateOutdatedFiles(), project),
+              (QStringList{"Sub/Helper.pas", "Unit2.pas"}));
+    QStringList askedAgain;
+    for (const auto& [spec, questions] : watching.treeQuestions)
+        if (watching.localQuestions.count(spec) && watching.localQuestions.at(spec) > 0)
+            askedAgain << spec;
+    EXPECT_EQ(askedAgain, QStringList{});
+    EXPECT_EQ(watching.treeQuestions.size(), 6u);
+    EXPECT_GT(watching.treeQuestions.at(QVNFoldCase("$/Proj/Unit2.pas")), 0);
+    EXPECT_GT(watching.localQuestions.at(QVNFoldCase("$/Proj/Unit3.pas")), 0) << "a file met only in the IDE is asked";
+    EXPECT_EQ(watching.treeQuestions.at(QVNFoldCase("$/Proj/Readme.txt")), 0)
+        << "a file missing here is refused before SourceSafe is asked";
 }
