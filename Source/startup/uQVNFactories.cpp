@@ -7,8 +7,6 @@
 #include "uQVNViewCommands.h"
 #include "uQVNWebCommands.h"
 
-TQVNExecuteFactory::~TQVNExecuteFactory() = default;
-
 TQVNCommandsFactory::~TQVNCommandsFactory() = default;
 
 std::unique_ptr<TQVNViewCommands> TQVNCommandsFactory::CreateViewCommands()
