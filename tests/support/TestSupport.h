@@ -9,6 +9,10 @@ namespace qvntest {
 // TMPDIR and QVN_REGISTRY_DIR all point below it.
 const std::filesystem::path& sandboxRoot();
 
+// The add-in's settings key below HKEY_CURRENT_USER, spelled here on its own so
+// a test notices when the add-in's spelling changes.
+inline constexpr char ProductKey[] = "Software\\Brindlecote\\Quorvane\\2.0";
+
 // A new folder below the sandbox (created when missing).
 std::filesystem::path makeDir(const std::string& name);
 

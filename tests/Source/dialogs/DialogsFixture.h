@@ -3,6 +3,7 @@
 // placements, so each test starts from forms that were never saved.
 #include "win/Registry.h"
 #include "TestApp.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ protected:
     // No host in tests: the placements live under the product key.
     static std::string windowKey(const char* form)
     {
-        return std::string("Software\\Brindlecote\\Quorvane\\2.0\\Window\\") + form;
+        return std::string(qvntest::ProductKey) + "\\Window\\" + form;
     }
     static void putInt(const char* form, const char* name, int number)
     {

@@ -1,5 +1,6 @@
 #include "SettingsFixture.h"
 
+#include "TestSupport.h"
 #include "uQVNRegistry.h"
 
 #include <QDialog>
@@ -9,7 +10,7 @@
 
 namespace {
 
-const QString WindowKey = QStringLiteral("Software\\Brindlecote\\Quorvane\\2.0\\Window");
+const QString WindowKey = QString(qvntest::ProductKey) + "\\Window";
 
 class TFrmPlacement : public QWidget {
 public:

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "QVNTypes.h"
+#include "TestSupport.h"
 #include "win/System.h"
 #include "ota/ToolsAPI.h"
 #include "uQVNRegistry.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const QString Product = QStringLiteral("Software\\Brindlecote\\Quorvane\\2.0");
+const QString Product = qvntest::ProductKey;
 
 struct DefaultRow {
     QString key;  // below HKEY_CURRENT_USER

@@ -4,6 +4,7 @@
 #include "win/Registry.h"
 #include "uQVNConsts.h"
 #include "TestApp.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -77,5 +78,5 @@ protected:
     }
 
     // No host in tests: the add-in root is the product key.
-    static QString productKey() { return QStringLiteral("Software\\Brindlecote\\Quorvane\\2.0"); }
+    static QString productKey() { return qvntest::ProductKey; }
 };

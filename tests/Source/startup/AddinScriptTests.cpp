@@ -28,7 +28,7 @@ protected:
 
     std::string key(const char* subKey = nullptr) const
     {
-        std::string path = std::string("Software\\Brindlecote\\Quorvane\\2.0\\") + GetParam().key;
+        std::string path = std::string(qvntest::ProductKey) + "\\" + GetParam().key;
         if (subKey)
             path += std::string("\\") + subKey;
         return path;

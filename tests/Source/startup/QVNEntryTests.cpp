@@ -8,6 +8,7 @@
 #include "QVNItemsManagerImpl.h"
 #include "QVNNotifiers.h"
 #include "QVNTypes.h"
+#include "TestSupport.h"
 #include "uDmGlobalComps.h"
 #include "uQVNConsts.h"
 #include "uQVNExpert.h"
@@ -167,7 +168,7 @@ TEST_F(Entry, ConstantsTakeTheProfileOfEitherHost)
         EXPECT_EQ(consts.HostKey, QString::fromLatin1(c.hostKey));
         EXPECT_EQ(consts.HostTag, QString::fromLatin1(c.hostTag));
         EXPECT_EQ(consts.HostVersion, 5);
-        EXPECT_EQ(consts.HostRegistryKey, QStringLiteral("Software\\Brindlecote\\Quorvane\\2.0\\") + QString::fromLatin1(c.hostKey));
+        EXPECT_EQ(consts.HostRegistryKey, QString(qvntest::ProductKey) + "\\" + QString::fromLatin1(c.hostKey));
         EXPECT_EQ(consts.UnitExtension, QString::fromLatin1(c.unitExtension));
         EXPECT_TRUE(consts.FileFilter.startsWith(QString::fromLatin1(c.filterStart))) << consts.FileFilter.toStdString();
     }

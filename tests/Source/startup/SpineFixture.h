@@ -17,7 +17,7 @@ protected:
     // The settings key of the Delphi host, where the add-in's values live.
     static std::string hostKey(const char* subKey = nullptr)
     {
-        std::string key = "Software\\Brindlecote\\Quorvane\\2.0\\Delphi\\5.0";
+        std::string key = std::string(qvntest::ProductKey) + "\\Delphi\\5.0";
         if (subKey)
             key += std::string("\\") + subKey;
         return key;

@@ -1,5 +1,6 @@
 // Host profile and constants: values decided from what the IDE reports.
 #include "ota/ToolsAPI.h"
+#include "TestSupport.h"
 #include "uQVNConsts.h"
 
 #include <gtest/gtest.h>
@@ -60,8 +61,8 @@ TEST(QVNConsts, HostProfilesFromTheIDE)
         EXPECT_EQ(consts.HostKey, c.hostKey);
         EXPECT_EQ(consts.HostTag, c.hostTag);
         EXPECT_EQ(consts.HostVersion, c.hostVersion);
-        EXPECT_EQ(consts.ProductRegistryKey, "Software\\Brindlecote\\Quorvane\\2.0");
-        EXPECT_EQ(consts.HostRegistryKey, "Software\\Brindlecote\\Quorvane\\2.0\\" + c.hostKey);
+        EXPECT_EQ(consts.ProductRegistryKey, qvntest::ProductKey);
+        EXPECT_EQ(consts.HostRegistryKey, QString(qvntest::ProductKey) + "\\" + c.hostKey);
         EXPECT_EQ(consts.FileFilter, c.delphi ? DelphiFilter : CBuilderFilter);
         EXPECT_EQ(consts.UnitExtension, c.delphi ? ".pas" : ".cpp");
     }
