@@ -1,9 +1,9 @@
 #include "SettingsFixture.h"
 
+#include "FakeIde.h"
 #include "QVNTypes.h"
 #include "TestSupport.h"
 #include "win/System.h"
-#include "ota/ToolsAPI.h"
 #include "uQVNRegistry.h"
 
 #include <QDate>
@@ -414,18 +414,6 @@ TEST_F(UpdateCheck, DueWhenCheckEveryDaysHavePassed)
 
 // -------------------------------------------------------------------- TRegIDE
 
-namespace {
-
-class FakeIDE : public IBorlandIDEServices, public IOTAServices {
-public:
-    QString GetBaseRegistryKey() override { return "Software\\Borland\\Delphi\\5.0"; }
-    QString GetProductIdentifier() override { return "Delphi"; }
-    int AddNotifier(const std::shared_ptr<IOTAIDENotifier>&) override { return 0; }
-    void RemoveNotifier(int) override {}
-};
-
-} // namespace
-
 using IDESettings = SettingsTest;
 
 TEST_F(IDESettings, EditorFontComesFromTheIDEsOwnKey)
@@ -433,7 +421,7 @@ TEST_F(IDESettings, EditorFontComesFromTheIDEsOwnKey)
     QVNConsts(); // the constants keep the host-less profile of this test program
     EXPECT_EQ(TRegIDE().GetEditorFont(), "Courier New") << "no IDE";
     EXPECT_EQ(TRegIDE().GetFontSize(), 10);
-    BorlandIDEServices = std::make_shared<FakeIDE>();
+    const fake::IdeInstalled ide(std::make_shared<fake::Host>("Software\\Borland\\Delphi\\5.0", "Delphi"));
     EXPECT_EQ(TRegIDE().GetEditorFont(), "Courier New");
     EXPECT_EQ(TRegIDE().GetFontSize(), 10);
     const QString options = "Software\\Borland\\Delphi\\5.0\\Editor\\Options";
@@ -441,7 +429,6 @@ TEST_F(IDESettings, EditorFontComesFromTheIDEsOwnKey)
     putInt(options, "Font Size", 12);
     EXPECT_EQ(TRegIDE().GetEditorFont(), "DejaVu Sans Mono");
     EXPECT_EQ(TRegIDE().GetFontSize(), 12);
-    BorlandIDEServices.reset();
 }
 
 // ------------------------------------------------------- TRegQVN user details

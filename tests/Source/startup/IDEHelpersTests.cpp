@@ -43,19 +43,8 @@ class IDEHelperTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { qvntest::app(); }
 
-    void SetUp() override
-    {
-        BorlandIDEServices = ide;
-        ToolServices = &tools;
-        m_unitExtension = QVNConsts()->UnitExtension;
-    }
-
-    void TearDown() override
-    {
-        BorlandIDEServices.reset();
-        ToolServices = nullptr;
-        QVNConsts()->UnitExtension = m_unitExtension;
-    }
+    void SetUp() override { m_unitExtension = QVNConsts()->UnitExtension; }
+    void TearDown() override { QVNConsts()->UnitExtension = m_unitExtension; }
 
     QString writeFile(const std::string& name, bool readOnly)
     {
@@ -72,6 +61,7 @@ protected:
     fake::ToolServicesFake tools;
 
 private:
+    const fake::IdeInstalled m_installed{ide, &tools};
     QString m_unitExtension;
 };
 

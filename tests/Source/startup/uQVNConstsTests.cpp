@@ -1,37 +1,11 @@
 // Host profile and constants: values decided from what the IDE reports.
-#include "ota/ToolsAPI.h"
+#include "FakeIde.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-class FakeHost : public IBorlandIDEServices, public IOTAServices {
-public:
-    FakeHost(QString baseKey, QString product) : m_baseKey(std::move(baseKey)), m_product(std::move(product)) {}
-    QString GetBaseRegistryKey() override { return m_baseKey; }
-    QString GetProductIdentifier() override { return m_product; }
-    int AddNotifier(const std::shared_ptr<IOTAIDENotifier>&) override { return 0; }
-    void RemoveNotifier(int) override {}
-
-private:
-    QString m_baseKey, m_product;
-};
-
-// Installs a host for the life of the object.
-class HostInstalled {
-public:
-    HostInstalled(const QString& baseKey, const QString& product)
-        : m_previous(BorlandIDEServices)
-    {
-        BorlandIDEServices = std::make_shared<FakeHost>(baseKey, product);
-    }
-    ~HostInstalled() { BorlandIDEServices = m_previous; }
-
-private:
-    std::shared_ptr<IBorlandIDEServices> m_previous;
-};
 
 const QString DelphiFilter = "Delphi Files|*.pas;*.dfm;*.dpr;*.bpg|Units|*.pas|Forms|*.dfm|All Files|*.*";
 const QString CBuilderFilter = "C++Builder Files|*.CPP;*.C;*.H;*.HPP;*.DFM|C++Builder Units|*.CPP|"
@@ -56,7 +30,7 @@ TEST(QVNConsts, HostProfilesFromTheIDE)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.baseKey.toStdString() + " / " + c.product.toStdString());
-        HostInstalled host(c.baseKey, c.product);
+        fake::IdeInstalled host(std::make_shared<fake::Host>(c.baseKey, c.product));
         TQVNConsts consts;
         EXPECT_EQ(consts.HostKey, c.hostKey);
         EXPECT_EQ(consts.HostTag, c.hostTag);

@@ -1,7 +1,12 @@
 #pragma once
-// A small IDE behind the Open Tools API for the adapter's tests: modules with
-// editors, the module, action and editor services, and ToolServices' current
-// file. Each call the adapter makes on the actions is written to a journal.
+// Small IDEs behind the Open Tools API for the add-in's tests, and the guard
+// that installs one:
+// - Ide: modules with editors, the module, action and editor services, and
+//   (ToolServicesFake) ToolServices' current file; each call made on the
+//   actions is written to a journal.
+// - Host: an IDE that only says which it is (its registry key and product).
+// - IdeInstalled: puts one into BorlandIDEServices for a scope.
+//     fake::IdeInstalled ide(std::make_shared<fake::Host>("Software\\Borland\\Delphi\\5.0", "Delphi"));
 #include "ota/ToolsAPI.h"
 
 #include <QSet>
@@ -9,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace fake {
 
@@ -175,6 +181,42 @@ private:
         journal << entry;
         return true;
     }
+};
+
+class Host : public IBorlandIDEServices, public IOTAServices {
+public:
+    Host(QString baseKey, QString product) : m_baseKey(std::move(baseKey)), m_product(std::move(product)) {}
+    QString GetBaseRegistryKey() override { return m_baseKey; }
+    QString GetProductIdentifier() override { return m_product; }
+    int AddNotifier(const std::shared_ptr<IOTAIDENotifier>&) override { return 0; }
+    void RemoveNotifier(int) override {}
+
+private:
+    QString m_baseKey, m_product;
+};
+
+// Installs an IDE in BorlandIDEServices, and the tool services in ToolServices
+// when given, for the guard's life. Both previous values come back when it
+// goes, also when a test ends by an exception, so no later test sees this IDE.
+class IdeInstalled {
+public:
+    explicit IdeInstalled(std::shared_ptr<IBorlandIDEServices> ide, TIToolServices* tools = nullptr)
+        : m_previous(std::exchange(BorlandIDEServices, std::move(ide))), m_previousTools(ToolServices)
+    {
+        if (tools)
+            ToolServices = tools;
+    }
+    ~IdeInstalled()
+    {
+        BorlandIDEServices = m_previous;
+        ToolServices = m_previousTools;
+    }
+    IdeInstalled(const IdeInstalled&) = delete;
+    IdeInstalled& operator=(const IdeInstalled&) = delete;
+
+private:
+    std::shared_ptr<IBorlandIDEServices> m_previous;
+    TIToolServices* m_previousTools;
 };
 
 } // namespace fake
