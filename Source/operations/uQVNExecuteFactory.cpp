@@ -1,9 +1,22 @@
 #include "uQVNExecuteFactory.h"
 
 #include "uQVNExecuteAddRemove.h"
+#include "uQVNExecuteCheckInUndo.h"
+#include "uQVNExecuteGetCheckOut.h"
 #include "uQVNExecutePurgeRecover.h"
 
 TQVNExecuteFactory::~TQVNExecuteFactory() = default;
+
+std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateGet() { return std::make_unique<TQVNExecuteGet>(); }
+
+std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateCheckOut() { return std::make_unique<TQVNExecuteCheckOut>(); }
+
+std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateCheckIn() { return std::make_unique<TQVNExecuteCheckIn>(); }
+
+std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateUndoCheckOut()
+{
+    return std::make_unique<TQVNExecuteUndoCheckOut>();
+}
 
 std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateAddFile() { return std::make_unique<TQVNExecuteAddFile>(); }
 

@@ -10,6 +10,10 @@ class TQVNExecute;
 class TQVNExecuteFactory {
 public:
     virtual ~TQVNExecuteFactory();
+    virtual std::unique_ptr<TQVNExecute> CreateGet();
+    virtual std::unique_ptr<TQVNExecute> CreateCheckOut();
+    virtual std::unique_ptr<TQVNExecute> CreateCheckIn();
+    virtual std::unique_ptr<TQVNExecute> CreateUndoCheckOut();
     virtual std::unique_ptr<TQVNExecute> CreateAddFile();
     virtual std::unique_ptr<TQVNExecute> CreateRemoveFile();
     virtual std::unique_ptr<TQVNExecute> CreateRemoveLocalFile();

@@ -21,6 +21,7 @@ const QString SSExeName = QStringLiteral("SS.EXE");
 const QString AdminExeName = QStringLiteral("Win32/ssadmin.exe");
 const QString IncludeDirective = QStringLiteral("#INCLUDE");
 const QString KeywordMasksKey = QStringLiteral("KEYWORD_MASKS");
+const QString MergeBackupExtensionKey = QStringLiteral("Merge_Backup_Extension");
 
 // srcsafe.ini files are small; a bigger file is not one and reads as empty.
 constexpr qint64 MaxIniSize = 4 * 1024 * 1024;
@@ -49,6 +50,28 @@ std::optional<QString> includedIni(const QString& line, const QString& including
     if (name.isEmpty())
         return std::nullopt;
     return name.startsWith(QLatin1Char('/')) ? name : QVNJoinPath(QVNFolderOf(includingIni), name);
+}
+
+// The value of the first "Key = Value" line defining Key, reading an
+// "#INCLUDE"d file where its line stands, as SourceSafe reads its ini.
+std::optional<QString> iniValue(const QString& path, const QString& key, QSet<QString>& visited)
+{
+    const QString identity = QVNPathKey(QFileInfo(path).absoluteFilePath());
+    if (visited.contains(identity))
+        return std::nullopt;
+    visited.insert(identity);
+    for (const QString& line : readLines(path)) {
+        if (const auto included = includedIni(line, path)) {
+            if (auto value = iniValue(*included, key, visited))
+                return value;
+            continue;
+        }
+        const auto eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && !line.startsWith(QLatin1Char(';')) && !line.startsWith(QLatin1Char('[')) &&
+            line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return std::nullopt;
 }
 
 QString adminExeBeside(const QString& iniPath)
@@ -173,6 +196,15 @@ QString TRegVSS::GetAdminExe(const QString& IniPath) const
             return adminExeBeside(*included);
     }
     return QString();
+}
+
+QString TRegVSS::GetMergeBackupExtension(const QString& IniPath) const
+{
+    QSet<QString> visited;
+    const QString value = iniValue(IniPath, MergeBackupExtensionKey, visited).value_or(QString());
+    if (value.isEmpty() || value.startsWith(QLatin1Char('.')))
+        return value;
+    return QLatin1Char('.') + value;
 }
 
 bool TRegVSS::KeywordMasksContain(const QString& IniPath, const QString& Mask) const

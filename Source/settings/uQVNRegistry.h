@@ -452,6 +452,10 @@ public:
     // Folder of the ini + "/Win32/ssadmin.exe", else the same beside an ini
     // named by one of its "#INCLUDE" lines; empty when none exists.
     QString GetAdminExe(const QString& IniPath) const;
+    // The ini's "Merge_Backup_Extension" (read through its "#INCLUDE" lines),
+    // the extension SourceSafe gives the saved copy of a file whose merge
+    // conflicts, with its leading "."; empty when the ini names none.
+    QString GetMergeBackupExtension(const QString& IniPath) const;
     // A "KEYWORD_MASKS" line of the ini, or of a file it includes, contains Mask (ignoring case).
     bool KeywordMasksContain(const QString& IniPath, const QString& Mask) const;
 
