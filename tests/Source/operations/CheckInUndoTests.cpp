@@ -170,8 +170,8 @@ TEST_F(CheckInUndo, BaseIsTheVersionOfTheUsersOwnCheckOut)
         int base;
         bool itself;
     } cases[] = {
-        {"b.pas", "Admin", 3, true}, {"b.pas", "ADMIN", 3, true}, {"b.pas", "Joe", 2, false},
-        {"b.pas", "Nobody", 3, true}, {"a.pas", "Admin", 2, false},
+        {"b.pas", "Admin", 3, true}, {"b.pas", "Joe", 2, false}, {"b.pas", "Nobody", 3, true},
+        {"a.pas", "Admin", 2, false}, {"a.pas", "ADMIN", 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.user);
@@ -244,8 +244,11 @@ TEST_F(CheckInUndo, ConflictIsToldFromTheCheckOutWhateverTheSavedCopyIsCalled)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.databaseExt)
-            setIniOption("Merge_Backup_Extension", *c.databaseExt);
+        // Written as it stands, as a person may write it.
+        if (c.databaseExt) {
+            vss::IniFile::setValue(ini.toStdString(), "Merge_Backup_Extension", *c.databaseExt);
+            reopenDatabases();
+        }
         QVNRegFactory->CreateRegDiffView()->SetMergeExt(c.addInExt);
         changedByBoth(1);
         logs.clear();

@@ -64,6 +64,11 @@ protected:
     void setIniOption(const std::string& key, const std::string& value)
     {
         joe()->setIniOption(key, value);
+        reopenDatabases();
+    }
+    // Admin's next session reads SrcSafe.ini again.
+    void reopenDatabases()
+    {
         dbManager = std::make_unique<TQVNDBManagerImpl>();
         DBManager = dbManager.get();
     }
