@@ -4,6 +4,7 @@
 #include "uQVNExecuteCheckInUndo.h"
 #include "uQVNExecuteGetCheckOut.h"
 #include "uQVNExecutePurgeRecover.h"
+#include "uQVNSynchronize.h"
 
 TQVNExecuteFactory::~TQVNExecuteFactory() = default;
 
@@ -30,3 +31,10 @@ std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateRemoveLocalFile()
 std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreatePurge() { return std::make_unique<TQVNExecutePurge>(); }
 
 std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateRecover() { return std::make_unique<TQVNExecuteRecover>(); }
+
+std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateSynchronize()
+{
+    return std::make_unique<TQVNExecuteSynchronize>();
+}
+
+std::unique_ptr<TQVNExecute> TQVNExecuteFactory::CreateSyncClose() { return std::make_unique<TQVNExecuteSyncClose>(); }

@@ -19,6 +19,8 @@ public:
     virtual std::unique_ptr<TQVNExecute> CreateRemoveLocalFile();
     virtual std::unique_ptr<TQVNExecute> CreatePurge();
     virtual std::unique_ptr<TQVNExecute> CreateRecover();
+    virtual std::unique_ptr<TQVNExecute> CreateSynchronize();
+    virtual std::unique_ptr<TQVNExecute> CreateSyncClose();
 };
 
 extern TQVNExecuteFactory* QVNExecuteFactory;

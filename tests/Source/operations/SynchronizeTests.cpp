@@ -1,0 +1,193 @@
+// Synchronizing a bound project with SourceSafe while Joe works in his own
+// folder: what each builder lists (the command with its options, on opening
+// and on closing the project) and what its executor then does to each file,
+// without a window, as the commands run them.
+#include "ExecutorTest.h"
+
+#include "vcl/AnsiText.h"
+#include "IDEHelpers.h"
+#include "QVNFileListBuilder.h"
+#include "uQVNExecuteFactory.h"
+#include "uQVNFactory.h"
+#include "uQVNFileListBuilderFactory.h"
+#include "uQVNUtils.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+using namespace operationstest;
+
+namespace {
+
+class Synchronize : public ExecutorTest {
+protected:
+    // A day's work. Admin: a.pas checked out and changed, c.pas writeable
+    // and changed without a check-out, d.pas's copy gone, n.pas new. Joe:
+    // a new version of b.pas, e.pas deleted from SourceSafe. The project
+    // file lists every unit and is itself new; e.pas is open in the IDE.
+    void TearDown() override
+    {
+        project.reset();
+        ExecutorTest::TearDown();
+    }
+
+    void workday()
+    {
+        // SourceSafe's own working folder of Admin, where the project tree's files are.
+        vss::Database admin(ini.toStdString());
+        admin.logOn("Admin", "");
+        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
+        checkOut("a.pas");
+        write(local("a.pas"), "unit a; { mine }\n");
+        joeChecksIn("b.pas", "unit b; { Joe's }\n");
+        write(local("c.pas"), "unit c; { mine }\n");
+        QFile::remove(local("d.pas"));
+        joe()->setDeleted(vssItem(*joe(), "e.pas"), true);
+        write(local("n.pas"), "unit n;\n");
+        QString uses;
+        for (const char* unit : {"a", "b", "c", "d", "e", "n"})
+            uses += QStringLiteral(",\r\n  %1 in '%1.pas'").arg(unit);
+        EXPECT_TRUE(vcl::writeAnsiFile(local("Project1.dpr"),
+                                       QStringLiteral("program Project1;\r\n\r\nuses\r\n  Forms%1;\r\n\r\nbegin\r\n"
+                                                      "  Application.Run;\r\nend.\r\n")
+                                           .arg(uses)));
+        ide->openFile(local("Project1.dpr"));
+        ide->openFile(local("e.pas"));
+        QVNFactory->CreateProject(local("Project1.dpr"), project);
+        ASSERT_TRUE(project->IsControlled());
+    }
+
+    // Builds as the commands do; the names listed, relative to Admin's folder.
+    QStringList build(TQVNFileListBuilder& builder, TQVNExecute* exec, TQVNItemList& list)
+    {
+        builder.SetContext(project, nullptr);
+        builder.SetExecute(exec);
+        builder.Build(list);
+        QStringList names;
+        for (int i = 0; i < list.Count(); ++i)
+            names << list.Items(i)->GetLocalFileName().mid(adminFolder.size() + 1);
+        names.sort();
+        return names;
+    }
+
+    QString text(const QString& name) const { return read(local(name)); }
+    TQVNCheckOutState state(const QString& name) { return item(name)->GetCheckOutState(); }
+
+    std::shared_ptr<IQVNProject> project;
+};
+
+} // namespace
+
+// Every kind of difference looked for: each file gets the one operation its
+// state calls for. The changed check-out is checked in; Joe's newer b.pas and
+// the missing d.pas (checked out, its copy lost) are fetched; the writeable c.pas is checked out with its
+// text kept; e.pas, deleted by Joe, goes from the disk and from the project;
+// what is new here is added.
+TEST_F(Synchronize, EachFileGetsTheOperationItsStateCallsFor)
+{
+    workday();
+    // A check-out whose copy is gone is fetched again, not checked in.
+    QFile::remove(local("d.pas"));
+    checkOut("d.pas");
+    QFile::remove(local("d.pas"));
+    const auto builder = QVNFileListBuilderFactory->CreateSynchronize();
+    builder->SetOptions(true, true, true, true);
+    const auto exec = QVNExecuteFactory->CreateSynchronize();
+    TQVNItemList list;
+    ASSERT_EQ(build(*builder, exec.get(), list),
+              QStringList({"Project1.dpr", "a.pas", "b.pas", "c.pas", "d.pas", "e.pas", "n.pas"}));
+
+    run(*exec, list, QStringLiteral("synchronized"));
+
+    EXPECT_TRUE(logs.isEmpty()) << logs.value(0).join('\n').toStdString();
+    EXPECT_EQ(done.size(), 7);
+    EXPECT_EQ(stored("a.pas"), "unit a; { mine }\n");
+    EXPECT_EQ(state("a.pas"), cosNotCheckedOut);
+    EXPECT_EQ(text("b.pas"), "unit b; { Joe's }\n");
+    EXPECT_TRUE(IsReadOnly(local("b.pas")));
+    EXPECT_EQ(text("c.pas"), "unit c; { mine }\n") << "the local text stays";
+    EXPECT_EQ(state("c.pas"), cosCheckedOutByMe);
+    EXPECT_EQ(stored("c.pas"), "unit c.pas;\n");
+    EXPECT_EQ(text("d.pas"), "unit d.pas;\n");
+    EXPECT_EQ(state("d.pas"), cosCheckedOutByMe);
+    EXPECT_FALSE(QFile::exists(local("e.pas")));
+    EXPECT_EQ(TIDEHelper::GetModuleOwnerCount(TIDEHelper::FindModule(local("e.pas"))), 0);
+    EXPECT_EQ(stored("n.pas"), "unit n;\n");
+    EXPECT_TRUE(item("Project1.dpr")->Exists());
+}
+
+// Looking only for files missing here: the list is empty once every file is
+// here; with d.pas gone, only d.pas is listed and fetched, and the other
+// files stay exactly as they were.
+TEST_F(Synchronize, OnlyMissingFilesWhenThatIsAllTheOptionsAskFor)
+{
+    workday();
+    const auto exec = QVNExecuteFactory->CreateSynchronize();
+    const auto builder = QVNFileListBuilderFactory->CreateSynchronize();
+    builder->SetOptions(true, false, false, false);
+    TQVNItemList list;
+    ASSERT_EQ(build(*builder, exec.get(), list), QStringList({"d.pas"}));
+    run(*exec, list);
+    EXPECT_EQ(text("d.pas"), "unit d.pas;\n");
+    EXPECT_EQ(text("b.pas"), "unit b.pas;\n");
+    EXPECT_EQ(state("a.pas"), cosCheckedOutByMe);
+
+    const auto again = QVNFileListBuilderFactory->CreateSynchronize();
+    again->SetOptions(true, false, false, false);
+    TQVNItemList none;
+    EXPECT_EQ(build(*again, exec.get(), none), QStringList());
+}
+
+// On closing the project: what is checked out to Admin is checked in, also
+// when unchanged; new files are added; a file Joe deleted goes. A check-out
+// whose copy is gone is one line of the log. Joe's newer b.pas is not the
+// closing's business.
+TEST_F(Synchronize, OnCloseChecksInAddsAndDeletes)
+{
+    workday();
+    write(local("c.pas"), "unit c.pas;\n");
+    TQVNCheckoutFlags keepLocal;
+    keepLocal.GetLocalCopy = false;
+    item("c.pas")->CheckOut(local("c.pas"), QString(), keepLocal);
+    item("d.pas")->CheckOut(local("d.pas"), QString(), keepLocal);
+    const auto exec = QVNExecuteFactory->CreateSyncClose();
+    const auto builder = QVNFileListBuilderFactory->CreateSyncClose();
+    TQVNItemList list;
+    ASSERT_EQ(build(*builder, exec.get(), list),
+              QStringList({"Project1.dpr", "a.pas", "c.pas", "d.pas", "e.pas", "n.pas"}));
+
+    run(*exec, list, QStringLiteral("closing"));
+
+    EXPECT_EQ(logs, QList<QStringList>({{"d.pas - File " + local("d.pas") + " not found"}}))
+        << "a check-out whose copy is gone cannot be checked in; the rest goes on";
+    EXPECT_EQ(state("d.pas"), cosCheckedOutByMe);
+    EXPECT_EQ(stored("a.pas"), "unit a; { mine }\n");
+    EXPECT_EQ(state("a.pas"), cosNotCheckedOut);
+    EXPECT_EQ(state("c.pas"), cosNotCheckedOut) << "an unchanged check-out is checked in too";
+    EXPECT_FALSE(QFile::exists(local("e.pas")));
+    EXPECT_EQ(stored("n.pas"), "unit n;\n");
+    EXPECT_EQ(text("b.pas"), "unit b.pas;\n");
+}
+
+// On opening the project: the Get executor fetches what is missing or out of
+// date, and a writeable copy only after its question (No keeps it). The file
+// checked out to Admin is never listed, though it differs.
+TEST_F(Synchronize, OnOpenFetchesWhatIsMissingOrOutOfDate)
+{
+    workday();
+    const auto exec = QVNExecuteFactory->CreateGet();
+    const auto builder = QVNFileListBuilderFactory->CreateSyncOpen();
+    TQVNItemList list;
+    ASSERT_EQ(build(*builder, exec.get(), list), QStringList({"b.pas", "c.pas", "d.pas"}));
+    prompts().expectMessageDialog(exactly(local("c.pas") + " is writeable, replace?"), vcl::mrNo);
+
+    run(*exec, list);
+
+    EXPECT_TRUE(prompts().pending().isEmpty());
+    EXPECT_TRUE(logs.isEmpty()) << logs.value(0).join('\n').toStdString();
+    EXPECT_EQ(text("b.pas"), "unit b; { Joe's }\n");
+    EXPECT_EQ(text("c.pas"), "unit c; { mine }\n");
+    EXPECT_EQ(text("d.pas"), "unit d.pas;\n");
+    EXPECT_EQ(text("a.pas"), "unit a; { mine }\n");
+    EXPECT_EQ(state("a.pas"), cosCheckedOutByMe);
+}
