@@ -10,10 +10,12 @@
 
 namespace vss {
 
-std::string blobHash(const Bytes& content)
+namespace {
+
+std::string hashOf(const void* data, std::size_t size)
 {
     unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, content.data(), content.size(), nullptr, 0);
+    crypto_generichash(digest, sizeof digest, static_cast<const unsigned char*>(data), size, nullptr, 0);
     static const char hex[] = "0123456789abcdef";
     std::string text;
     for (unsigned char b : digest) {
@@ -21,6 +23,18 @@ std::string blobHash(const Bytes& content)
         text += hex[b & 15];
     }
     return text;
+}
+
+} // namespace
+
+std::string blobHash(const Bytes& content) { return hashOf(content.data(), content.size()); }
+
+std::string textHash(const Bytes& content)
+{
+    std::string storage;
+    const std::string_view text =
+        comparableText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()), storage);
+    return hashOf(text.data(), text.size());
 }
 
 void requireStorableSize(const std::string& file, std::uintmax_t size)
@@ -43,15 +57,24 @@ std::string Database::Impl::storeBlob(const Bytes& content, const std::string& n
     const std::string hash = blobHash(content);
     auto exists = db->cached("SELECT 1 FROM blobs WHERE hash = ?");
     exists.bind(1, hash);
-    if (exists.step())
+    if (exists.step()) {
+        // A content stored before text hashes were kept gets its own now.
+        if (hasTextHashes)
+            db->cached("UPDATE blobs SET text_hash = ? WHERE hash = ? AND text_hash IS NULL")
+                .bind(1, textHash(content)).bind(2, hash).run();
         return hash;
+    }
     Bytes packed(ZSTD_compressBound(content.size()));
     const std::size_t size = ZSTD_compress(packed.data(), packed.size(), content.data(), content.size(), 3);
     if (ZSTD_isError(size))
         throw VSSError(VSS_E_DATABASE, "The file content could not be compressed");
-    auto insert = db->cached("INSERT INTO blobs(hash, size, data) VALUES(?, ?, ?)");
-    insert.bind(1, hash).bind(2, static_cast<std::int64_t>(content.size())).bindBlob(3, packed.data(), size);
-    insert.run();
+    if (hasTextHashes)
+        db->cached("INSERT INTO blobs(hash, size, data, text_hash) VALUES(?, ?, ?, ?)")
+            .bind(1, hash).bind(2, static_cast<std::int64_t>(content.size())).bindBlob(3, packed.data(), size)
+            .bind(4, textHash(content)).run();
+    else
+        db->cached("INSERT INTO blobs(hash, size, data) VALUES(?, ?, ?)")
+            .bind(1, hash).bind(2, static_cast<std::int64_t>(content.size())).bindBlob(3, packed.data(), size).run();
     return hash;
 }
 
@@ -95,6 +118,20 @@ std::string Database::Impl::blobAt(std::int64_t itemId, int number) const
     if (!q.step())
         throw VSSError(VSS_E_NOT_FOUND, "Version " + std::to_string(number) + " not found");
     return q.text(0);
+}
+
+// The hashes of the content of version Number, read from the store alone.
+auto Database::Impl::hashesAt(std::int64_t itemId, int number) const -> ContentHashes
+{
+    ContentHashes hashes;
+    hashes.hash = blobAt(itemId, number);
+    if (hasTextHashes) {
+        auto q = db->cached("SELECT text_hash FROM blobs WHERE hash = ?");
+        q.bind(1, hashes.hash);
+        if (q.step() && !q.isNull(0))
+            hashes.textHash = q.text(0);
+    }
+    return hashes;
 }
 
 // Removes the contents of Freed that no version uses any more (shares,

@@ -588,6 +588,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
     return guarded([&]() -> Item {
         d->requireUser();
         requireStorableFile(localPath);
+        const std::int64_t since = clockNow();
         const Bytes content = readFile(localPath);
         bool binary = isBinaryContent(content);
         if ((flags & BinaryMask) == VSSFLAG_BINBINARY)
@@ -610,7 +611,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
         if (remove)
             d->forgetLocal(localPath);
         else
-            d->recordLocal(localPath, file, 1, content);
+            d->recordLocal(localPath, file, 1, content, since);
         tx.commit();
         if (remove)
             ::unlink(localPath.c_str());
@@ -725,8 +726,6 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         if (localPath.empty())
             throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
         if (fresh.isProject()) {
-            // Each folder is synced once, when every file of the Get is written.
-            const Impl::FolderSyncScope batch(*d);
             d->getProject(fresh, localPath, flags);
         } else {
             const fs::path local(localPath);
@@ -765,6 +764,7 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
                 throw VSSError(VSS_E_CHECKED_OUT, "File " + fresh.spec + " is checked out by " + other.user);
         }
         std::optional<Impl::Fetched> fetched;
+        const std::int64_t since = clockNow();
         if (fetch)
             fetched = d->fetch(fresh, version, localPath, flags);
         d->db->cached("INSERT INTO checkouts(item, user, machine, local, project, version, time, comment, exclusive) "
@@ -773,10 +773,10 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
             .bind(6, version).bind(7, now()).bind(8, comment).bind(9, exclusive ? 1 : 0).run();
         // The copy is written before the commit: a check-out never goes without it.
         if (fetched && fetched->write) {
-            const auto backup = d->writeFetched(localPath, fresh, version, *fetched, false, flags);
-            d->recordLocal(localPath, fresh, version, fetched->content);
-            if (backup)
-                d->recordBackup(localPath, *backup);
+            const Impl::Written written = d->writeFetched(localPath, fresh, version, *fetched, false, flags);
+            d->recordLocal(localPath, fresh, version, fetched->content, since, written.stamp);
+            if (written.backup)
+                d->recordBackup(localPath, *written.backup);
         } else if (fetched && fileExists(localPath)) {
             setReadOnly(localPath, false);
         }
@@ -825,8 +825,9 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
             if (merged.conflicts) {
                 d->db->cached("UPDATE checkouts SET version = ? WHERE id = ?").bind(1, latest).bind(2, checkoutId).run();
                 const Bytes markers = d->expandAt(fresh, latest, bytesOf(merged.text));
+                const std::int64_t since = clockNow();
                 const Impl::Backup backup = d->writeConflict(local, text, markers);
-                d->recordLocal(local, fresh, latest, markers);
+                d->recordLocal(local, fresh, latest, markers, since);
                 d->recordBackup(local, backup);
                 tx.commit();
                 return CheckinResult::Conflicts;
@@ -886,11 +887,13 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
         const bool remove = (flags & DeleteMask) == VSSFLAG_DELYES;
         if (!remove && fileExists(local)) {
             const bool readOnly = !(flags & VSSFLAG_USERRONO);
+            const std::int64_t since = clockNow();
+            std::optional<FileStamp> stamp;
             if (readFile(local) != content)
-                d->writeLocal(local, content, readOnly, flags, fresh.id, number);
+                stamp = d->writeLocal(local, content, readOnly, flags, fresh.id, number);
             else
                 setReadOnly(local, readOnly);
-            d->recordLocal(local, fresh, number, content);
+            d->recordLocal(local, fresh, number, content, since, stamp);
         }
         if (remove)
             d->forgetLocal(local);
@@ -906,9 +909,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath) const
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
-        if (!fileExists(localPath))
-            return true;
-        return !d->isContentOf(fresh, d->versionOf(fresh), d->storedForm(fresh, readFile(localPath)));
+        return d->differs(fresh, localPath);
     });
 }
 

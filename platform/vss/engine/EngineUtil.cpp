@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
@@ -121,11 +122,103 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
-void FolderSyncs::syncAll()
+std::int64_t clockNow()
 {
-    for (const std::string& folder : m_folders)
-        syncFolder(folder);
-    m_folders.clear();
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+namespace {
+
+FileStamp stampFrom(const struct stat& info)
+{
+    return {static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+VSSError notWritten(const std::string& path, int error)
+{
+    return VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
+}
+
+// A file being written beside the one it is to replace.
+struct Temporary {
+    std::string path;
+    int fd = -1;
+    FileStamp stamp;
+};
+
+void discard(const Temporary& temp)
+{
+    ::unlink(temp.path.c_str());
+    ::close(temp.fd);
+}
+
+// Writes Content to a new temporary file beside Path, with its time stamp
+// and mode; the file stays open and locked until it is renamed, so a
+// temporary file nobody holds is one a writer that died left behind.
+Temporary writeTemporary(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
+                         bool executable)
+{
+    static thread_local std::mt19937_64 random{std::random_device{}()};
+    Temporary temp{path + ".qvn" + std::to_string(random() % 1000000000) + ".tmp", -1, {}};
+    const mode_t mode = (readOnly ? 0444 : 0644) | (executable ? 0111 : 0);
+    temp.fd = ::open(temp.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (temp.fd < 0)
+        throw notWritten(path, errno);
+    ::flock(temp.fd, LOCK_EX);
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(temp.fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            discard(temp);
+            throw notWritten(path, error);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (time > 0) {
+        const timespec times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
+        ::futimens(temp.fd, times);
+    }
+    if (readOnly)
+        ::fchmod(temp.fd, mode);
+    struct stat info {};
+    if (::fstat(temp.fd, &info) != 0) {
+        const int error = errno;
+        discard(temp);
+        throw notWritten(path, error);
+    }
+    temp.stamp = stampFrom(info);
+    return temp;
+}
+
+// Renames a temporary file whose data is synced into place.
+void place(const Temporary& temp, const std::string& path)
+{
+    if (::rename(temp.path.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        discard(temp);
+        throw notWritten(path, error);
+    }
+    ::close(temp.fd);
+}
+
+// Syncs the file system holding Fd: every file written to it so far is
+// then on disk. False where that cannot be done.
+bool syncFileSystem(int fd) { return ::syncfs(fd) == 0; }
+
+} // namespace
+
+std::optional<FileStamp> stampOf(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return stampFrom(info);
 }
 
 bool isExecutable(const std::string& path)
@@ -134,54 +227,100 @@ bool isExecutable(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IXUSR) != 0;
 }
 
-void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
-                     bool executable, FolderSyncs* batch)
+FileStamp writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
+                          bool executable)
 {
-    static thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string temp = path + ".qvn" + std::to_string(random() % 1000000000) + ".tmp";
-    const mode_t mode = (readOnly ? 0444 : 0644) | (executable ? 0111 : 0);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(errno));
-    // Held until the rename: a temporary file nobody holds was left by a writer that died.
-    ::flock(fd, LOCK_EX);
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(temp.c_str());
-            throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(errno));
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    const Temporary temp = writeTemporary(path, content, readOnly, time, executable);
     // Synced before the rename, so a power cut leaves the old file or the
     // whole new one, never an empty one.
-    if (::fsync(fd) != 0) {
+    if (::fsync(temp.fd) != 0) {
         const int error = errno;
+        discard(temp);
+        throw notWritten(path, error);
+    }
+    place(temp, path);
+    syncFolder(folderOf(path));
+    return temp.stamp;
+}
+
+namespace {
+// Open files a batch holds at once; it syncs and renames them when it has this many.
+constexpr std::size_t MaxPendingFiles = 256;
+} // namespace
+
+WriteBatch::~WriteBatch()
+{
+    for (const Pending& pending : m_pending)
+        discard({pending.temp, pending.fd, {}});
+    for (const std::string& folder : m_folders)
+        syncFolder(folder);
+}
+
+FileStamp WriteBatch::add(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
+                          bool executable)
+{
+    if (m_pending.size() >= MaxPendingFiles)
+        flush();
+    const Temporary temp = writeTemporary(path, content, readOnly, time, executable);
+    m_pending.push_back({path, temp.path, temp.fd});
+    return temp.stamp;
+}
+
+// The data of every pending file is synced, one sync per file system (each
+// file's own where that fails), before any of them is renamed.
+void WriteBatch::flush()
+{
+    std::vector<Pending> pending = std::move(m_pending);
+    m_pending.clear();
+    std::set<dev_t> synced, unsynced;
+    for (const Pending& file : pending) {
+        struct stat info {};
+        ::fstat(file.fd, &info);
+        if (!synced.count(info.st_dev) && !unsynced.count(info.st_dev))
+            (syncFileSystem(file.fd) ? synced : unsynced).insert(info.st_dev);
+    }
+    std::optional<VSSError> failure;
+    for (const Pending& file : pending) {
+        const Temporary temp{file.temp, file.fd, {}};
+        struct stat info {};
+        ::fstat(file.fd, &info);
+        if (failure || (unsynced.count(info.st_dev) && ::fsync(file.fd) != 0)) {
+            if (!failure)
+                failure = notWritten(file.path, errno);
+            discard(temp);
+            continue;
+        }
+        try {
+            place(temp, file.path);
+            m_folders.insert(folderOf(file.path));
+        } catch (const VSSError& e) {
+            failure = e;
+        }
+    }
+    if (failure)
+        throw *failure;
+}
+
+void WriteBatch::finish()
+{
+    flush();
+    // The renames: one sync per file system, or each folder's own.
+    std::set<dev_t> synced;
+    for (const std::string& folder : m_folders) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        ::fstat(fd, &info);
+        if (!synced.count(info.st_dev)) {
+            if (syncFileSystem(fd))
+                synced.insert(info.st_dev);
+            else
+                ::fsync(fd);
+        }
         ::close(fd);
-        ::unlink(temp.c_str());
-        throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
     }
-    if (time > 0) {
-        struct timeval times[2] = {{static_cast<time_t>(time), 0}, {static_cast<time_t>(time), 0}};
-        ::utimes(temp.c_str(), times);
-    }
-    if (readOnly)
-        ::chmod(temp.c_str(), mode);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ::close(fd);
-        throw VSSError(VSS_E_FILE, "File " + path + " could not be written: " + std::strerror(error));
-    }
-    ::close(fd);
-    if (batch)
-        batch->add(folderOf(path));
-    else
-        syncFolder(folderOf(path));
+    m_folders.clear();
 }
 
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names)

@@ -3,9 +3,11 @@
 #include "vss/vssengine.h"
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vss {
 
@@ -19,28 +21,52 @@ bool fileExists(const std::string& path);
 bool isWriteable(const std::string& path);
 std::int64_t modificationTime(const std::string& path); // seconds since 1970; 0 when unknown
 Bytes readFile(const std::string& path); // throws VSSError
-// The folders of a batch of writes, synced once each when the batch is done
-// (at the latest when this goes), instead of once per file.
-class FolderSyncs {
-public:
-    FolderSyncs() = default;
-    FolderSyncs(const FolderSyncs&) = delete;
-    FolderSyncs& operator=(const FolderSyncs&) = delete;
-    ~FolderSyncs() { syncAll(); }
-    void add(const std::string& folder) { m_folders.insert(folder); }
-    void syncAll();
-
-private:
-    std::set<std::string> m_folders;
+// The clock, in nanoseconds since 1970 (UTC).
+std::int64_t clockNow();
+// A file's size and modification time (ns) as written or found.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+    bool operator==(const FileStamp&) const = default;
 };
+std::optional<FileStamp> stampOf(const std::string& path); // regular files only
 
 // Writes through a temporary file in the same folder, synced, and renames it
 // into place: a crash or power cut leaves the old file or the whole new one.
-// The folder is synced before this returns, so the new file stays, or with
-// the rest of Batch when one is given. Time 0 keeps "now". Executable gives
-// execute permission where read permission is given.
-void writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
-                     bool executable = false, FolderSyncs* batch = nullptr);
+// The folder is synced before this returns, so the new file stays. Time 0
+// keeps "now". Executable gives execute permission where read permission is
+// given. Gives the written file's stamp.
+FileStamp writeFileAtomic(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
+                          bool executable = false);
+
+// Local files written together, as writeFileAtomic writes one, with the syncs
+// shared: the temporary files are written first, their data synced in one go
+// (one sync of each file system), then they are renamed into place and the
+// folders synced in one go. A file is in place and durable once finish()
+// returned; until then its old content stays where it is. What is not
+// finished when the batch goes is removed.
+class WriteBatch {
+public:
+    WriteBatch() = default;
+    WriteBatch(const WriteBatch&) = delete;
+    WriteBatch& operator=(const WriteBatch&) = delete;
+    ~WriteBatch();
+    // Writes Path's temporary file; the stamp Path has once it is in place.
+    FileStamp add(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time, bool executable);
+    void finish(); // throws VSSError; what was renamed before a failure stays
+
+private:
+    struct Pending {
+        std::string path;
+        std::string temp;
+        int fd = -1;
+    };
+    void flush();
+
+    std::vector<Pending> m_pending;
+    std::set<std::string> m_folders;
+};
+
 // The owner-execute bit of a file (a link counts as its target).
 bool isExecutable(const std::string& path);
 // Removes what writeFileAtomic leaves when killed, "NAME.qvnDIGITS.tmp" in

@@ -107,33 +107,115 @@ auto Database::Impl::localCopy(const std::string& local) const -> std::optional<
     return LocalCopy{q.int64(0), q.integer(1), q.text(2), q.text(3)};
 }
 
-// Local as it is now, holding Content, taken from version Number of File.
-auto Database::Impl::observeLocal(const std::string& local, const Item& file, int number, const Bytes& content)
-    -> std::optional<LocalRecord>
+// The hash of what "is it different" compares of a local text: binary
+// files byte for byte, text in stored form as text comparisons see it.
+std::string Database::Impl::comparedHash(const Item& file, const Bytes& local) const
 {
-    struct stat info {};
-    if (::stat(local.c_str(), &info) != 0)
-        return std::nullopt;
-    const std::int64_t mtime = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    return LocalRecord{local, file.id, number, static_cast<std::int64_t>(info.st_size), mtime, blobHash(content)};
+    return file.binary ? blobHash(local) : textHash(storedForm(file, local));
 }
 
-// Inside the caller's transaction. A conflict backup recorded for the file stays recorded.
+// Local holding Content, taken from version Number of File, with the
+// stamp it was written with or, without one, the stamp it has now. Since:
+// the clock before Content was written or read there.
+auto Database::Impl::observeLocal(const std::string& local, const Item& file, int number, const Bytes& content,
+                                  std::int64_t since, std::optional<FileStamp> stamp) const
+    -> std::optional<LocalRecord>
+{
+    if (!stamp)
+        stamp = stampOf(local);
+    if (!stamp)
+        return std::nullopt;
+    const bool keywords = usesKeywords(file);
+    return LocalRecord{local, file.id, number, *stamp, since, blobHash(content),
+                       textHash(storedForm(file, content)), keywords};
+}
+
+// Inside the caller's transaction (a store without the record's stamps is
+// one that cannot be written). A conflict backup recorded for the file
+// stays recorded.
 void Database::Impl::storeLocal(const LocalRecord& record)
 {
-    db->cached("INSERT INTO localcopies(machine, path, item, version, size, mtime, hash) VALUES(?, ?, ?, ?, ?, ?, ?) "
+    db->cached("INSERT INTO localcopies(machine, path, item, version, size, mtime, hash, recorded, text_hash, keywords) "
+               "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                "ON CONFLICT(machine, path) DO UPDATE SET item = excluded.item, version = excluded.version, "
-               "size = excluded.size, mtime = excluded.mtime, hash = excluded.hash")
+               "size = excluded.size, mtime = excluded.mtime, hash = excluded.hash, recorded = excluded.recorded, "
+               "text_hash = excluded.text_hash, keywords = excluded.keywords")
         .bind(1, machine).bind(2, localKey(record.local)).bind(3, record.item).bind(4, record.version)
-        .bind(5, record.size).bind(6, record.mtime).bind(7, record.hash).run();
+        .bind(5, record.stamp.size).bind(6, record.stamp.mtime).bind(7, record.hash).bind(8, record.recorded)
+        .bind(9, record.textHash).bind(10, record.keywords ? 1 : 0).run();
 }
 
 // Records Local as holding Content, taken from version Number of File;
 // inside the caller's transaction, after the file was written.
-void Database::Impl::recordLocal(const std::string& local, const Item& file, int number, const Bytes& content)
+void Database::Impl::recordLocal(const std::string& local, const Item& file, int number, const Bytes& content,
+                                 std::int64_t since, std::optional<FileStamp> stamp)
 {
-    if (const auto record = observeLocal(local, file, number, content))
+    if (const auto record = observeLocal(local, file, number, content, since, stamp))
         storeLocal(*record);
+}
+
+namespace {
+
+// A recorded stamp tells the content only when any later change would have
+// given the file another one: its time must lie clearly before the
+// recording began, by more than a tick of the clock file systems stamp
+// with (two seconds where stamps are whole seconds, as on coarser file
+// systems), as git does with index entries.
+bool stampTrusted(std::int64_t mtime, std::int64_t recorded)
+{
+    constexpr std::int64_t Second = 1'000'000'000;
+    const std::int64_t margin = mtime % Second == 0 ? 2 * Second : Second / 10;
+    return mtime < recorded - margin;
+}
+
+} // namespace
+
+// The record of Local for File when its stamp still tells what Local holds.
+auto Database::Impl::trustedRecord(const std::string& local, const Item& file, const FileStamp& stamp) const
+    -> std::optional<LocalRecord>
+{
+    if (!hasRecordStamps)
+        return std::nullopt;
+    auto q = db->cached("SELECT item, version, size, mtime, recorded, hash, text_hash, keywords FROM localcopies "
+                        "WHERE machine = ? AND path = ?");
+    q.bind(1, machine).bind(2, localKey(local));
+    if (!q.step())
+        return std::nullopt;
+    LocalRecord record{local, q.int64(0), q.integer(1), {q.int64(2), q.int64(3)}, q.int64(4), q.text(5), q.text(6),
+                       q.integer(7) != 0};
+    if (record.item != file.id || record.stamp != stamp || !stampTrusted(record.stamp.mtime, record.recorded))
+        return std::nullopt;
+    // A text hash made under other keyword rules says nothing now.
+    if (!file.binary && (record.textHash.empty() || record.keywords != usesKeywords(file)))
+        return std::nullopt;
+    return record;
+}
+
+// Whether Local differs from the version of File a Get gives, as
+// contentsDiffer tells, by hashes: the local file is read only when its
+// stamp is not the trusted one recorded, and the version is unpacked only
+// when it was stored before text hashes were kept.
+bool Database::Impl::differs(const Item& file, const std::string& local) const
+{
+    const auto stamp = stampOf(local);
+    if (!stamp)
+        return true;
+    const int number = versionOf(file);
+    const ContentHashes version = hashesAt(file.id, number);
+    std::string localHash;
+    if (const auto record = trustedRecord(local, file, *stamp))
+        localHash = file.binary ? record->hash : record->textHash;
+    std::optional<Bytes> bytes;
+    if (localHash.empty()) {
+        bytes = readFile(local);
+        localHash = comparedHash(file, *bytes);
+    }
+    const std::string& wanted = file.binary ? version.hash : version.textHash;
+    if (!wanted.empty())
+        return localHash != wanted;
+    if (!bytes)
+        bytes = readFile(local);
+    return !isContentOf(file, number, storedForm(file, *bytes));
 }
 
 // The version the text of Local came from: the caller's check-out's when
@@ -267,16 +349,18 @@ void Database::Impl::forgetCopiesOf(std::int64_t itemId)
 void Database::Impl::writeCheckedIn(const std::string& local, const Item& file, int number, bool keepsItsText,
                                     bool executable)
 {
+    const std::int64_t since = clockNow();
     const Bytes current = readFile(local);
     const Bytes after = keepsItsText ? current : expanded(file, number);
+    std::optional<FileStamp> stamp;
     if (after != current)
-        writeFileAtomic(local, after, false, 0, executable);
-    recordLocal(local, file, number, after);
+        stamp = writeFileAtomic(local, after, false, 0, executable);
+    recordLocal(local, file, number, after, since, stamp);
 }
 
 // Writes a fetched version with the time stamp the flags ask for.
-void Database::Impl::writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
-                                std::int64_t itemId, int number)
+FileStamp Database::Impl::writeLocal(const std::string& local, const Bytes& content, bool readOnly,
+                                     std::int32_t flags, std::int64_t itemId, int number)
 {
     const auto times = contentTimes(itemId, number);
     std::int64_t time = 0;
@@ -284,21 +368,23 @@ void Database::Impl::writeLocal(const std::string& local, const Bytes& content, 
         time = times.modified;
     else if ((flags & TimeMask) == VSSFLAG_TIMEUPD)
         time = times.checkedIn;
-    writeFileAtomic(local, content, readOnly, time, executableAt(itemId, number), folderSyncs);
+    const bool executable = executableAt(itemId, number);
+    return writes ? writes->add(local, content, readOnly, time, executable)
+                  : writeFileAtomic(local, content, readOnly, time, executable);
 }
 
 // Puts what Fetch decided into Local. A merged text keeps the user's
 // changes, so it stays writeable.
 auto Database::Impl::writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
-                                  bool readOnly, std::int32_t flags) -> std::optional<Backup>
+                                  bool readOnly, std::int32_t flags) -> Written
 {
     if (fetched.saved)
-        return writeConflict(local, *fetched.saved, fetched.content);
-    if (fetched.holdsIt && isExecutable(local) == executableAt(file.id, number))
+        return {std::nullopt, writeConflict(local, *fetched.saved, fetched.content)};
+    if (fetched.holdsIt && isExecutable(local) == executableAt(file.id, number)) {
         setReadOnly(local, readOnly);
-    else
-        writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number);
-    return std::nullopt;
+        return {};
+    }
+    return {writeLocal(local, fetched.content, readOnly && !fetched.merged, flags, file.id, number), std::nullopt};
 }
 
 auto Database::Impl::getFile(const Item& file, const std::string& local, std::int32_t flags)
@@ -307,15 +393,16 @@ auto Database::Impl::getFile(const Item& file, const std::string& local, std::in
     const int number = versionOf(file);
     const auto mine = myCheckout(file.id);
     const bool checkedOutHere = mine && isHere(*mine, local);
+    const std::int64_t since = clockNow();
     const Fetched fetched = fetch(file, number, local, flags);
     if (!fetched.write)
         return std::nullopt;
     // A copy checked out here stays writeable.
-    auto backup = writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
-    const auto copy = observeLocal(local, file, number, fetched.content);
+    Written written = writeFetched(local, file, number, fetched, !(flags & VSSFLAG_USERRONO) && !checkedOutHere, flags);
+    const auto copy = observeLocal(local, file, number, fetched.content, since, written.stamp);
     if (!copy)
         return std::nullopt;
-    return GetRecord{*copy, std::move(backup), checkedOutHere};
+    return GetRecord{*copy, std::move(written.backup), checkedOutHere};
 }
 
 // Records what a Get wrote, in one transaction after its files: what is
@@ -351,12 +438,19 @@ void Database::Impl::getProject(const Item& project, const std::string& folder, 
 {
     std::vector<std::string> kept, linked;
     std::vector<GetRecord> records;
+    // The files go in place together, before they are recorded.
+    WriteBatch batch;
+    writes = &batch;
     try {
         getProjectFiles(project, resolvedFolder(folder), flags, kept, linked, records);
     } catch (...) {
+        writes = nullptr;
+        batch.finish();
         recordGets(records);
         throw;
     }
+    writes = nullptr;
+    batch.finish();
     recordGets(records);
     std::string names;
     for (const std::string& path : kept)

@@ -25,6 +25,7 @@ CREATE TABLE IF NOT EXISTS localcopies(
   machine TEXT NOT NULL, path TEXT NOT NULL, item INTEGER NOT NULL, version INTEGER NOT NULL,
   size INTEGER NOT NULL, mtime INTEGER NOT NULL, hash TEXT NOT NULL,
   backup TEXT NOT NULL DEFAULT '', backup_hash TEXT NOT NULL DEFAULT '',
+  recorded INTEGER NOT NULL DEFAULT 0, text_hash TEXT NOT NULL DEFAULT '', keywords INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY(machine, path));
 CREATE INDEX IF NOT EXISTS localcopies_item ON localcopies(item);
 )sql";
@@ -39,7 +40,7 @@ CREATE TABLE IF NOT EXISTS links(
   name TEXT NOT NULL COLLATE NOCASE, deleted INTEGER NOT NULL DEFAULT 0, pinned INTEGER NOT NULL DEFAULT 0);
 CREATE INDEX IF NOT EXISTS links_parent ON links(parent, name);
 CREATE INDEX IF NOT EXISTS links_child ON links(child);
-CREATE TABLE IF NOT EXISTS blobs(hash TEXT PRIMARY KEY, size INTEGER NOT NULL, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS blobs(hash TEXT PRIMARY KEY, size INTEGER NOT NULL, data BLOB NOT NULL, text_hash TEXT);
 CREATE TABLE IF NOT EXISTS versions(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
   user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
@@ -111,18 +112,18 @@ void Database::Impl::addLocalCopies()
     }
 }
 
-// Stores made before a column of versions was added get it on first open;
-// false when one cannot take it now (read-only), which is read without.
-bool Database::Impl::addVersionsColumn(const std::string& name, const std::string& definition)
+// Stores made before a column was added get it on first open; false when
+// one cannot take it now (read-only), which is read without.
+bool Database::Impl::addColumn(const std::string& table, const std::string& name, const std::string& definition)
 {
-    const std::string present = "SELECT 1 FROM pragma_table_info('versions') WHERE name = '" + name + "'";
+    const std::string present = "SELECT 1 FROM pragma_table_info('" + table + "') WHERE name = '" + name + "'";
     try {
         if (db->prepare(present).step())
             return true;
         sqlite::Transaction tx(*db);
         // Another process may have added it meanwhile.
         if (!db->prepare(present).step())
-            db->exec("ALTER TABLE versions ADD COLUMN " + name + " " + definition);
+            db->exec("ALTER TABLE " + table + " ADD COLUMN " + name + " " + definition);
         tx.commit();
         return true;
     } catch (const sqlite::Error&) {
@@ -131,11 +132,16 @@ bool Database::Impl::addVersionsColumn(const std::string& name, const std::strin
 }
 
 // Without versions.link, projects' old contents are guessed; without
-// versions.executable, no version is executable.
+// versions.executable, no version is executable; without blobs.text_hash
+// and the record's stamps, "is it different" reads what it compares.
 void Database::Impl::addMissingColumns()
 {
-    linkEntries = addVersionsColumn("link", "INTEGER NOT NULL DEFAULT 0");
-    hasExecutableColumn = addVersionsColumn("executable", "INTEGER NOT NULL DEFAULT 0");
+    linkEntries = addColumn("versions", "link", "INTEGER NOT NULL DEFAULT 0");
+    hasExecutableColumn = addColumn("versions", "executable", "INTEGER NOT NULL DEFAULT 0");
+    hasTextHashes = addColumn("blobs", "text_hash", "TEXT");
+    hasRecordStamps = addColumn("localcopies", "recorded", "INTEGER NOT NULL DEFAULT 0") &&
+                      addColumn("localcopies", "text_hash", "TEXT NOT NULL DEFAULT ''") &&
+                      addColumn("localcopies", "keywords", "INTEGER NOT NULL DEFAULT 0");
 }
 
 // ----- creation and opening -----

@@ -25,12 +25,17 @@
 // labels) and its execute bit; a project's entry that adds or removes a link
 // holds the link's id in versions.link (negated: removed).
 // blobs: contents in stored form, zstd-compressed, keyed by the BLAKE2b hash
-// of the uncompressed bytes. checkouts: who holds which file at which version
+// of the uncompressed bytes, with the hash of the content as text comparisons
+// see it (text_hash; NULL for one stored before it was kept, filled in when
+// the content is stored again). checkouts: who holds which file at which version
 // for which local path on which machine. workfolds: each user's working
 // folders of projects (by item) and files (by link). users: Argon2id hashes
 // and the current project. localcopies: per machine and absolute local path,
 // what the stand-in last wrote there or took in from there (item, version,
-// size, mtime, hash) and the conflict backup it left beside it (path, hash).
+// size, mtime in ns, hash of the bytes; text_hash of what "is it different"
+// compares, made with keywords collapsed or not; recorded: the clock before
+// the content was written or read) and the conflict backup it left beside
+// it (path, hash).
 //
 // A transaction is BEGIN IMMEDIATE: it holds the write lock from its start,
 // so whatever an operation re-reads inside it cannot change under it. It
@@ -41,8 +46,16 @@
 //
 // Durable when: a commit is durable when it returns (synchronous=FULL in WAL
 // mode). A local file is written to a synced temporary file renamed over it;
-// its folder is synced before the operation returns (once per folder in a
-// project Get).
+// its folder is synced before the operation returns. A project Get writes its
+// temporary files first (up to 256 at a time), syncs their file system once,
+// renames them, and syncs the file system again when all are in place.
+//
+// Is it different: the local file's stamp (size, mtime) against the record;
+// when equal and the recording began clearly after that mtime (a tick of the
+// file system's clock, two seconds for whole-second stamps) the record's
+// hash stands for the file, otherwise the file is read and hashed. Either is
+// compared with the version's hashes (the bytes for binary files, text_hash
+// for text); a content is unpacked only when it has no text_hash.
 //
 // Invariants:
 //   1. Each operation is one transaction: a failure or a kill at any point
@@ -52,7 +65,7 @@
 //   3. The store never runs ahead of a local copy: a copy holds its text
 //      before the commit that records it, and a read-only copy is always a
 //      version the store holds (the attribute is set after the commit).
-//   4. A blob is never changed, and never read except by readBlob, which
+//   4. A blob's content is never changed, and never read except by readBlob, which
 //      checks its size before allocating and its hash after unpacking: a
 //      damaged blob is an error naming the file and version, never content.
 //   5. A blob lives while a version names it; Destroy removes those it
@@ -141,6 +154,8 @@ std::string childSpec(const std::string& parentSpec, const std::string& name);
 std::string parentSpecOf(const std::string& spec);
 // Blobs.cpp
 std::string blobHash(const Bytes& content);
+// The hash of a content as text comparisons see it (comparableText).
+std::string textHash(const Bytes& content);
 void requireStorableSize(const std::string& file, std::uintmax_t size);
 void requireStorableFile(const std::string& path);
 // LocalFiles.cpp
@@ -161,19 +176,10 @@ struct Database::Impl {
     std::string machine;
     // The store records which link a project's entry adds or removes (versions.link).
     bool linkEntries = true;
-    FolderSyncs* folderSyncs = nullptr; // set while a project Get writes its files
+    WriteBatch* writes = nullptr;       // set while a project Get writes its files
     bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
-
-    // While it lives, the local files written have their folders synced once
-    // each, when it goes.
-    struct FolderSyncScope {
-        explicit FolderSyncScope(Impl& impl) : impl(impl) { impl.folderSyncs = &syncs; }
-        ~FolderSyncScope() { impl.folderSyncs = nullptr; }
-        FolderSyncScope(const FolderSyncScope&) = delete;
-        FolderSyncScope& operator=(const FolderSyncScope&) = delete;
-        Impl& impl;
-        FolderSyncs syncs;
-    };
+    bool hasTextHashes = true;          // blobs.text_hash; false as hasExecutableColumn
+    bool hasRecordStamps = true;        // localcopies.recorded, text_hash, keywords; likewise
 
     static constexpr const char* LinkColumns =
         "SELECT l.id, l.child, l.name, l.deleted, l.pinned, i.type, i.binary FROM links l JOIN items i ON i.id = l.child ";
@@ -194,14 +200,26 @@ struct Database::Impl {
         std::string backupHash;
     };
 
-    // What a local file held when the stand-in wrote or took it in.
+    // What a local file held when the stand-in wrote or took it in: its
+    // stamp then, the hash of its bytes and the hash of what "is it
+    // different" compares of a text (its stored form, keywords collapsed
+    // when Keywords, as text comparisons see it). Recorded: the clock before
+    // the content was written or read, to tell whether the stamp can be trusted.
     struct LocalRecord {
         std::string local;
         std::int64_t item = 0;
         int version = 0;
-        std::int64_t size = 0;
-        std::int64_t mtime = 0; // ns
+        FileStamp stamp;
+        std::int64_t recorded = 0; // ns
         std::string hash;
+        std::string textHash;
+        bool keywords = false;
+    };
+
+    // A version's content by its hashes: of its bytes and as text.
+    struct ContentHashes {
+        std::string hash;
+        std::string textHash; // empty for a content stored before text hashes were kept
     };
 
     // What fetching a version into a local file comes to.
@@ -216,6 +234,13 @@ struct Database::Impl {
     struct Backup {
         std::string path;
         Bytes content;
+    };
+
+    // What writing a fetched version left: the stamp of a file it wrote
+    // (through a batch not in place yet) and the conflict backup.
+    struct Written {
+        std::optional<FileStamp> stamp;
+        std::optional<Backup> backup;
     };
 
     // What a Get wrote into one local file, to be recorded after the files.
@@ -252,7 +277,7 @@ struct Database::Impl {
     // Schema.cpp: tables added to stores made before them
     void addMissingIndexes();
     void addLocalCopies();
-    bool addVersionsColumn(const std::string& name, const std::string& definition);
+    bool addColumn(const std::string& table, const std::string& name, const std::string& definition);
     void addMissingColumns();
 
     // Paths.cpp: items by path, through the path cache
@@ -277,6 +302,7 @@ struct Database::Impl {
     std::optional<std::string> readBlob(const std::string& hash, Bytes& content) const;
     Bytes versionContent(const Item& file, int number) const;
     std::string blobAt(std::int64_t itemId, int number) const;
+    ContentHashes hashesAt(std::int64_t itemId, int number) const;
     void removeUnusedBlobs(std::set<std::string> freed);
 
     // Keywords.cpp: stored form and expanded text
@@ -293,10 +319,14 @@ struct Database::Impl {
     static std::string localKey(const std::string& path);
     bool isHere(const Checkout& checkout, const std::string& local) const;
     std::optional<LocalCopy> localCopy(const std::string& local) const;
-    static std::optional<LocalRecord> observeLocal(const std::string& local, const Item& file, int number,
-                                                   const Bytes& content);
+    std::string comparedHash(const Item& file, const Bytes& local) const;
+    std::optional<LocalRecord> observeLocal(const std::string& local, const Item& file, int number, const Bytes& content,
+                                            std::int64_t since, std::optional<FileStamp> stamp = std::nullopt) const;
     void storeLocal(const LocalRecord& record);
-    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content);
+    void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content, std::int64_t since,
+                     std::optional<FileStamp> stamp = std::nullopt);
+    std::optional<LocalRecord> trustedRecord(const std::string& local, const Item& file, const FileStamp& stamp) const;
+    bool differs(const Item& file, const std::string& local) const;
     std::optional<int> baseOf(const Item& file, const std::string& local) const;
     Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const;
     std::string backupPathOf(const std::string& local) const;
@@ -306,9 +336,9 @@ struct Database::Impl {
     void forgetLocal(const std::string& local);
     void forgetCopiesOf(std::int64_t itemId);
     void writeCheckedIn(const std::string& local, const Item& file, int number, bool keepsItsText, bool executable);
-    void writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
-                    std::int64_t itemId, int number);
-    std::optional<Backup> writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
+    FileStamp writeLocal(const std::string& local, const Bytes& content, bool readOnly, std::int32_t flags,
+                         std::int64_t itemId, int number);
+    Written writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
                                        bool readOnly, std::int32_t flags);
     std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags);
     void recordGets(const std::vector<GetRecord>& records);

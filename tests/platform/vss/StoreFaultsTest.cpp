@@ -15,6 +15,7 @@
 #include <mutex>
 #include <random>
 #include <csignal>
+#include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
 #include <sys/mount.h>
@@ -26,32 +27,63 @@
 
 namespace fs = std::filesystem;
 
-// Every fsync and fdatasync of this process (SQLite's included), by the path
-// of what was synced: these definitions take the place of the C library's.
+// Every fsync, fdatasync and syncfs of this process (SQLite's included), by
+// the path of what was synced, and every rename, in order: these
+// definitions take the place of the C library's.
 namespace {
-std::mutex syncedMutex;
-std::vector<std::string> syncedPaths;
+struct FileEvent {
+    std::string kind; // "sync" (fsync, fdatasync), "syncfs" or "rename"
+    std::string path; // what was synced, or the new name
+};
+std::mutex eventsMutex;
+std::vector<FileEvent> fileEvents;
 
-int recordSync(long call, int fd)
+void recordEvent(const char* kind, std::string path)
+{
+    std::lock_guard lock(eventsMutex);
+    fileEvents.push_back({kind, std::move(path)});
+}
+
+std::string pathOf(int fd)
 {
     char link[PATH_MAX] = {};
     const ssize_t n = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
-    {
-        std::lock_guard lock(syncedMutex);
-        syncedPaths.emplace_back(n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string());
-    }
+    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : std::string();
+}
+
+int recordSync(long call, int fd)
+{
+    recordEvent(call == SYS_syncfs ? "syncfs" : "sync", pathOf(fd));
     return static_cast<int>(::syscall(call, fd));
 }
 
+std::vector<FileEvent> takeEvents()
+{
+    std::lock_guard lock(eventsMutex);
+    return std::exchange(fileEvents, {});
+}
+
+// The paths fsync and fdatasync synced.
 std::vector<std::string> takeSynced()
 {
-    std::lock_guard lock(syncedMutex);
-    return std::exchange(syncedPaths, {});
+    std::vector<std::string> paths;
+    for (const FileEvent& event : takeEvents())
+        if (event.kind == "sync")
+            paths.push_back(event.path);
+    return paths;
 }
 } // namespace
 
 extern "C" int fsync(int fd) { return recordSync(SYS_fsync, fd); }
 extern "C" int fdatasync(int fd) { return recordSync(SYS_fdatasync, fd); }
+extern "C" int syncfs(int fd) { return recordSync(SYS_syncfs, fd); }
+extern "C" int rename(const char* from, const char* to)
+{
+    const int result = static_cast<int>(::syscall(SYS_renameat, AT_FDCWD, from, AT_FDCWD, to));
+    if (result == 0)
+        recordEvent("rename", to);
+    return result;
+}
 using vsstest::codeOf;
 using vsstest::newDatabase;
 using vsstest::readText;
@@ -222,9 +254,10 @@ TEST(VssDamagedContent, EveryReadChecksSizeAndHashBeforeHandingItOut)
             for (const auto& read : std::vector<std::function<void()>>{
                      [&] { child->get(file, work + "/r.bin", 0); },
                      [&] { child->expandedContent(file); },
-                     [&] { child->isDifferent(file, ini); },
                  })
                 failed += errorOf(read) == expected ? 0 : 1;
+            // Is Different compares the content's hash kept with the version, never the content itself.
+            failed += child->isDifferent(file, ini) ? 0 : 1;
             failed += fs::exists(work + "/r.bin") ? 1 : 0;
             child->get(child->item("$/P/sound.txt", false), work + "/sound.txt", 0);
             failed += readText(work + "/sound.txt") == "ok" ? 0 : 1;
@@ -346,11 +379,29 @@ TEST(VssDurability, WhatIsReportedDoneIsSynced)
     EXPECT_EQ(count(synced, [&](const std::string& p) { return p.rfind(fetched + "/f.txt.qvn", 0) == 0; }), 1);
     EXPECT_EQ(count(synced, [&](const std::string& p) { return p == fetched; }), 1);
 
+    // A project Get syncs its files together: each file's data before it is
+    // renamed into place (its own sync, or one of the file system made after
+    // a file of the Get was written), the folder after the last rename.
     const std::string tree = fs::canonical(qvntest::makeDir("durable-tree")).string();
     db->get(project, tree, VSSFLAG_RECURSYES);
-    synced = takeSynced();
-    EXPECT_EQ(count(synced, [&](const std::string& p) { return p.rfind(tree + "/", 0) == 0; }), 3);
-    EXPECT_EQ(count(synced, [&](const std::string& p) { return p == tree; }), 1) << "one sync of the folder for all its files";
+    const auto events = takeEvents();
+    const auto inTree = [&](const std::string& path) { return path.rfind(tree + "/", 0) == 0; };
+    auto lastRename = events.end();
+    for (const char* name : {"f.txt", "g.txt", "h.txt"}) {
+        const std::string target = tree + "/" + name;
+        const auto renamed = std::find_if(events.begin(), events.end(), [&](const FileEvent& e) {
+            return e.kind == "rename" && e.path == target;
+        });
+        ASSERT_NE(renamed, events.end()) << name;
+        EXPECT_TRUE(std::any_of(events.begin(), renamed, [&](const FileEvent& e) {
+            return (e.kind == "sync" && e.path.rfind(target + ".qvn", 0) == 0) || (e.kind == "syncfs" && inTree(e.path));
+        })) << name << " was renamed into place before its data was synced";
+        if (lastRename == events.end() || renamed > lastRename)
+            lastRename = renamed;
+    }
+    EXPECT_TRUE(std::any_of(lastRename, events.end(), [&](const FileEvent& e) {
+        return (e.kind == "sync" && e.path == tree) || (e.kind == "syncfs" && (e.path == tree || inTree(e.path)));
+    })) << "the folder was not synced after the renames";
     EXPECT_EQ(readText(tree + "/f.txt"), "two\n");
 }
 
