@@ -135,6 +135,27 @@ TEST_F(AddRemove, AddCreatesTheMissingProjectsTopDownAndAddsIntoTheDeepest)
     EXPECT_EQ(db.history(db.item("$/Proj/n.pas", false), 0).back().comment, "new units");
 }
 
+// The options the user set for the run reach SourceSafe: kept checked out
+// and writeable, or checked in and read-only.
+TEST_F(AddRemove, AddTakesTheRunsOptions)
+{
+    for (const bool keep : {true, false}) {
+        SCOPED_TRACE(keep ? "kept checked out" : "checked in");
+        const QString name = keep ? "kept.pas" : "in.pas";
+        TQVNItemList list;
+        list.Add(newFile(local(name)));
+        const auto exec = QVNExecuteFactory->CreateAddFile();
+        exec->Flags().KeepCheckedOut = keep;
+        exec->Flags().ReadOnly = !keep;
+
+        exec->Run(list, QString());
+
+        EXPECT_EQ(logsShown, 0) << logLines.join('\n').toStdString();
+        EXPECT_EQ(list.Items(0)->GetCheckOutState(), keep ? cosCheckedOutByMe : cosNotCheckedOut);
+        EXPECT_EQ(IsWriteable(local(name)), keep);
+    }
+}
+
 // A file outside every mapped folder asks for its parent project. No skips
 // it without a word; Yes says that picking the project is not available yet.
 // Either way the next file is added.
