@@ -178,6 +178,11 @@ std::string IniFile::checkedMergeBackupExtension(const std::string& value)
 
 void IniFile::setValue(const std::string& path, const std::string& key, const std::string& value)
 {
+    // A key that would read back as another key, or as none ("[x", " x",
+    // "#include x"), would leave the option unset while the caller is told it
+    // is set.
+    if (key.find_first_of("\r\n") != std::string::npos || definedKey(key + "=") != key)
+        throw VSSError(VSS_E_INVALIDARG, "Invalid option " + key);
     // Writers of one ini take turns from reading it to renaming the new text
     // into place, or concurrent writers lose each other's values. The lock is
     // on the ini's folder, as the file itself is replaced.

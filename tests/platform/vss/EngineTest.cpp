@@ -94,6 +94,19 @@ TEST(VssIni, SetValueKeepsOtherLines)
     EXPECT_EQ(codeOf([&] { db.setIniOption("X", "a\n#INCLUDE /etc/passwd"); }), VSS_E_INVALIDARG);
 }
 
+// A key is set only when it reads back as itself; otherwise nothing is written.
+TEST(VssIni, KeysThatWouldReadBackAsAnotherAreRefused)
+{
+    const std::string ini = newDatabase("ini-set-refused");
+    writeText(ini, "Data_Path = data\n");
+    for (const std::string key : {"[x", " x", "x ", "#include /tmp/y", "a=b", ";x", "x\ry", ""}) {
+        EXPECT_EQ(codeOf([&] { vss::IniFile::setValue(ini, key, "1"); }), VSS_E_INVALIDARG) << key;
+        EXPECT_EQ(readText(ini), "Data_Path = data\n") << key;
+    }
+    vss::IniFile::setValue(ini, "#Tag", "1"); // a key as the reader takes it
+    EXPECT_EQ(vss::IniFile::read(ini).value("#Tag"), "1");
+}
+
 // Rewriting finds a key where reading finds it: the value set is the value read.
 TEST(VssIni, SetValueReplacesTheDefinitionThatIsRead)
 {
