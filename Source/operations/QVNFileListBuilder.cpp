@@ -43,6 +43,24 @@ bool IsDifferentOrFalse(const std::shared_ptr<IQVNItem>& Item)
 
 } // namespace
 
+namespace {
+
+// A file SourceSafe holds whose local copy is here: how the two compare.
+QString StatusOfHeldFile(const std::shared_ptr<IQVNItem>& Item, const QString& Local)
+{
+    try {
+        if (!Item->IsDifferent(QString()))
+            return QVNStatusCurrent;
+        if (Item->GetCheckOutState() == cosCheckedOutByMe)
+            return QVNStatusModified;
+        return IsWriteable(Local) ? QVNStatusWriteable : QVNStatusDifferent;
+    } catch (const std::exception&) {
+        return QVNStatusUnknown;
+    }
+}
+
+} // namespace
+
 QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item)
 {
     const QString local = Item->GetLocalFileName();
@@ -50,15 +68,19 @@ QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item)
         return QVNStatusMissing;
     if (!Item->Exists())
         return QVNStatusNew;
-    try {
-        if (!Item->IsDifferent(QString()))
-            return QVNStatusCurrent;
-        if (Item->GetCheckOutState() == cosCheckedOutByMe)
-            return QVNStatusModified;
-        return IsWriteable(local) ? QVNStatusWriteable : QVNStatusDifferent;
-    } catch (const std::exception&) {
-        return QVNStatusUnknown;
-    }
+    return StatusOfHeldFile(Item, local);
+}
+
+QString QVNSyncFileStatus(const std::shared_ptr<IQVNItem>& Item)
+{
+    const QString local = Item->GetLocalFileName();
+    const bool present = win::fileExists(local);
+    const bool held = Item->Exists();
+    if (!present)
+        return held ? QVNStatusMissing : QString();
+    if (!held)
+        return Item->IsDeleted() ? QVNStatusDeleted : QVNStatusNew;
+    return StatusOfHeldFile(Item, local);
 }
 
 // ---------------------------------------------------------------- TQVNFileListBuilder

@@ -50,6 +50,10 @@ extern const QString QVNStatusUnknown;    // "(unknown)"
 // "New", "Current", "Modified", "Different (Writeable)" or "Different";
 // "(unknown)" when asking SourceSafe about a file it holds fails.
 QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item);
+// The same as the synchronize lists show it: a file deleted in SourceSafe
+// that is still here is "Deleted", one that is neither here nor in
+// SourceSafe has no status (empty).
+QString QVNSyncFileStatus(const std::shared_ptr<IQVNItem>& Item);
 
 class TQVNFileListBuilder {
 public:

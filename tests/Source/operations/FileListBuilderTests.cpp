@@ -393,7 +393,7 @@ TEST_F(Builders, AllFilesListsTheTreeThenTheIDEFilesThenTheExtraFilesEachOnce)
 }
 
 // What each filter keeps of a day's work, and the status of every file the
-// all-files builder meets.
+// all-files builder meets, as the item lists and the synchronize lists show it.
 TEST_F(Builders, OutdatedChangedAndSynchronizeListsAndTheStatusOfEachFile)
 {
     const auto project = workday();
@@ -433,9 +433,16 @@ TEST_F(Builders, OutdatedChangedAndSynchronizeListsAndTheStatusOfEachFile)
     all->SetExecute(nullptr);
     TQVNItemList list;
     all->Build(list);
-    QStringList statuses;
-    for (int i = 0; i < list.Count(); ++i)
+    QStringList statuses, syncStatuses;
+    for (int i = 0; i < list.Count(); ++i) {
         statuses << names(list).at(i) + ": " + QVNFileStatus(list.Items(i));
+        syncStatuses << names(list).at(i) + ": " + QVNSyncFileStatus(list.Items(i));
+    }
+    EXPECT_EQ(syncStatuses, (QStringList{"Project1.dpr: Current", "Readme.txt: Missing",
+                                         "Sub/Helper.pas: Different (Writeable)", "Unit1.dfm: Current",
+                                         "Unit1.pas: Modified", "Unit2.pas: Different", "Unit3.pas: New",
+                                         "Unit3.dfm: ", "Unit3.~pas: New", "Old.pas: Deleted", "Old.dfm: ",
+                                         "Old.~pas: ", "Gone.pas: ", "Gone.dfm: ", "Gone.~pas: "}));
     EXPECT_EQ(statuses, (QStringList{"Project1.dpr: Current", "Readme.txt: Missing",
                                      "Sub/Helper.pas: Different (Writeable)", "Unit1.dfm: Current",
                                      "Unit1.pas: Modified", "Unit2.pas: Different", "Unit3.pas: New",
@@ -465,9 +472,10 @@ TEST_F(Builders, FileThatCannotBeComparedIsLeftOutAndItsStatusIsUnknown)
     all->Build(list);
     QStringList statuses;
     for (int i = 0; i < list.Count(); ++i)
-        statuses << names(list).at(i) + ": " + QVNFileStatus(list.Items(i));
-    EXPECT_EQ(statuses, (QStringList{"Project1.dpr: Current", "Readme.txt: Missing", "Unit1.dfm: Current",
-                                     "Unit1.pas: (unknown)", "Unit2.pas: (unknown)"}));
+        statuses << names(list).at(i) + ": " + QVNFileStatus(list.Items(i)) + ", " + QVNSyncFileStatus(list.Items(i));
+    EXPECT_EQ(statuses, (QStringList{"Project1.dpr: Current, Current", "Readme.txt: Missing, Missing",
+                                     "Unit1.dfm: Current, Current", "Unit1.pas: (unknown), (unknown)",
+                                     "Unit2.pas: (unknown), (unknown)"}));
 }
 
 // The current file and its associated files; a file the filter refuses still
