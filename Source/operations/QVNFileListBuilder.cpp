@@ -41,10 +41,6 @@ bool IsDifferentOrFalse(const std::shared_ptr<IQVNItem>& Item)
     }
 }
 
-} // namespace
-
-namespace {
-
 // A file SourceSafe holds whose local copy is here: how the two compare.
 QString StatusOfHeldFile(const std::shared_ptr<IQVNItem>& Item, const QString& Local)
 {
