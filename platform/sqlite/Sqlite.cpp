@@ -116,13 +116,16 @@ void Database::close()
         m_cache.reset();
     }
     // Statements still handed out keep the connection until they are finalized.
-    if (m_db)
+    if (m_db) {
+        sqlite3_rollback_hook(m_db, nullptr, nullptr);
         sqlite3_close_v2(m_db);
+    }
     m_db = nullptr;
 }
 
 Database::Database(Database&& other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)), m_cache(std::move(other.m_cache))
+    : m_db(std::exchange(other.m_db, nullptr)), m_path(std::move(other.m_path)), m_cache(std::move(other.m_cache)),
+      m_rollbackListener(std::move(other.m_rollbackListener))
 {
 }
 
@@ -133,6 +136,7 @@ Database& Database::operator=(Database&& other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_path = std::move(other.m_path);
         m_cache = std::move(other.m_cache);
+        m_rollbackListener = std::move(other.m_rollbackListener);
     }
     return *this;
 }
@@ -281,21 +285,43 @@ std::vector<unsigned char> Statement::blob(int column) const
     return data ? std::vector<unsigned char>(data, data + size) : std::vector<unsigned char>();
 }
 
-Transaction::Transaction(Database& db) : m_db(db) { m_db.exec("BEGIN IMMEDIATE"); }
+void Database::onRollback(std::function<void()> listener)
+{
+    m_rollbackListener = std::make_unique<std::function<void()>>(std::move(listener));
+    sqlite3_rollback_hook(
+        m_db, [](void* self) { (*static_cast<std::function<void()>*>(self))(); }, m_rollbackListener.get());
+}
+
+void Database::rolledBack() const
+{
+    if (m_rollbackListener)
+        (*m_rollbackListener)();
+}
+
+Transaction::Transaction(Database& db) : m_db(db), m_nested(sqlite3_get_autocommit(db.handle()) == 0)
+{
+    m_db.exec(m_nested ? "SAVEPOINT nested" : "BEGIN IMMEDIATE");
+}
 
 Transaction::~Transaction()
 {
-    if (!m_done) {
-        try {
+    if (m_done)
+        return;
+    try {
+        if (m_nested) {
+            m_db.exec("ROLLBACK TO nested");
+            m_db.exec("RELEASE nested");
+            m_db.rolledBack();
+        } else {
             m_db.exec("ROLLBACK");
-        } catch (...) {
         }
+    } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
-    m_db.exec("COMMIT");
+    m_db.exec(m_nested ? "RELEASE nested" : "COMMIT");
     m_done = true;
 }
 

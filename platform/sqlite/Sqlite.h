@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -60,16 +61,24 @@ public:
     std::int64_t lastInsertRowId() const;
     int changes() const;
     sqlite3* handle() const { return m_db; }
+    // Called whenever a transaction, or a transaction nested in one, is
+    // rolled back: whatever it changed is gone.
+    void onRollback(std::function<void()> listener);
     const std::string& path() const { return m_path; }
 
 private:
     void switchToWal(int busyTimeoutMs);
     void close();
 
+    friend class Transaction;
+    void rolledBack() const;
+
     sqlite3* m_db = nullptr;
     std::string m_path;
     // Shared with the handles out, so one may outlive the connection safely.
     std::shared_ptr<StatementCache> m_cache;
+    // Kept on the heap: SQLite's rollback hook points at it.
+    std::unique_ptr<std::function<void()>> m_rollbackListener;
 };
 
 class Statement {
@@ -117,7 +126,9 @@ private:
 
 // BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.
 // Immediate transactions take the write lock up front, so two writers queue on
-// the busy time-out instead of failing on lock upgrade.
+// the busy time-out instead of failing on lock upgrade. Inside a transaction
+// it is a savepoint: committing releases it, destruction without commit
+// takes back only what was done since it began.
 class Transaction {
 public:
     explicit Transaction(Database& db);
@@ -128,6 +139,7 @@ public:
 
 private:
     Database& m_db;
+    bool m_nested = false;
     bool m_done = false;
 };
 

@@ -359,6 +359,40 @@ const IniFile& Database::ini() const { return d->ini; }
 void Database::reloadIni() { d->ini = IniFile::read(d->iniPath); }
 void Database::setMachine(const std::string& machine) { d->machine = machine; }
 
+// Inside a Batch the operation's own transaction was a savepoint of the
+// Batch's: its steps after the commit wait for that one.
+void Database::Impl::afterCommit(std::function<void()> step)
+{
+    if (sqlite3_get_autocommit(db->handle()) == 0)
+        afterBatch.push_back(std::move(step));
+    else
+        step();
+}
+
+Database::Batch::Batch(Database& db) : m_db(db)
+{
+    guarded([&] { m_db.d->db->exec("BEGIN IMMEDIATE"); });
+}
+
+Database::Batch::~Batch()
+{
+    if (m_done)
+        return;
+    try {
+        m_db.d->db->exec("ROLLBACK");
+    } catch (...) {
+    }
+    m_db.d->afterBatch.clear();
+}
+
+void Database::Batch::commit()
+{
+    guarded([&] { m_db.d->db->exec("COMMIT"); });
+    m_done = true;
+    for (const auto& step : std::exchange(m_db.d->afterBatch, {}))
+        guarded(step);
+}
+
 // ----- users and options -----
 
 void Database::addUser(const std::string& name, const std::string& password)
@@ -614,7 +648,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
             d->recordLocal(localPath, file, 1, content, since);
         tx.commit();
         if (remove)
-            ::unlink(localPath.c_str());
+            d->afterCommit([path = localPath] { ::unlink(path.c_str()); });
         return file;
     });
 }
@@ -860,12 +894,14 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         if (remove)
             d->forgetLocal(local);
         tx.commit();
-        if (remove)
-            ::unlink(local.c_str());
-        else
-            setReadOnly(local, readOnly);
-        if (served)
-            ::unlink(served->c_str());
+        d->afterCommit([local, remove, readOnly, served] {
+            if (remove)
+                ::unlink(local.c_str());
+            else
+                setReadOnly(local, readOnly);
+            if (served)
+                ::unlink(served->c_str());
+        });
         return result;
     });
 }
@@ -899,7 +935,7 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
             d->forgetLocal(local);
         tx.commit();
         if (remove)
-            ::unlink(local.c_str());
+            d->afterCommit([local] { ::unlink(local.c_str()); });
     });
 }
 
@@ -1031,7 +1067,7 @@ void Database::destroy(const Item& item)
         // secure_delete zeroed the freed pages in the log; copying the log into
         // the store and emptying it leaves no old copy of them. Readers still
         // busy may keep it from finishing: the next checkpoint does it then.
-        d->db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        d->afterCommit([db = d->db.get()] { db->exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
     });
 }
 

@@ -41,10 +41,10 @@ public:
         return name;
     }
 
-    void watch(sqlite3* db)
+    void watch(sqlite::Database& db)
     {
-        sqlite3_update_hook(db, &LinkLookups::changed, this);
-        sqlite3_rollback_hook(db, &LinkLookups::rolledBack, this);
+        sqlite3_update_hook(db.handle(), &LinkLookups::changed, this);
+        db.onRollback([this] { m_stale = true; });
     }
 
     // Brings the look-ups up to date before a walk.
@@ -90,8 +90,6 @@ private:
         else if (name == "links" || (name == "items" && operation != SQLITE_INSERT))
             lookups->m_stale = true;
     }
-
-    static void rolledBack(void* self) { static_cast<LinkLookups*>(self)->m_stale = true; }
 
     std::map<Key, std::optional<LinkRow>> m_found;
     std::vector<std::int64_t> m_added;

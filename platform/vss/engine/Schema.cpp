@@ -226,7 +226,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
         d->db->exec("SELECT COUNT(*) FROM items");
         // Destroyed content must not stay readable in freed pages.
         d->db->exec("PRAGMA secure_delete=ON");
-        d->lookups.watch(d->db->handle());
+        d->lookups.watch(*d->db);
     } catch (const sqlite::Error& e) {
         if (e.isCorrupt())
             throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());

@@ -109,6 +109,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -177,6 +178,7 @@ struct Database::Impl {
     // The store records which link a project's entry adds or removes (versions.link).
     bool linkEntries = true;
     WriteBatch* writes = nullptr;       // set while a project Get writes its files
+    std::vector<std::function<void()>> afterBatch; // steps waiting for a Batch's commit
     bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
     bool hasTextHashes = true;          // blobs.text_hash; false as hasExecutableColumn
     bool hasRecordStamps = true;        // localcopies.recorded, text_hash, keywords; likewise
@@ -251,6 +253,7 @@ struct Database::Impl {
     };
 
     // Database.cpp: versions, check-outs, working folders, new items
+    void afterCommit(std::function<void()> step);
     void requireUser() const;
     int latestNumber(std::int64_t itemId) const;
     int versionOf(const Item& item) const;

@@ -104,6 +104,26 @@ public:
     // it names an ini file; empty when none.
     static std::string findIni(const std::string& folderOrIni);
 
+    // Operations run while a Batch lives share one transaction: each still
+    // succeeds or fails alone, but what they did is committed, durable and
+    // seen by others only when commit() returns, with one sync of the store
+    // for all of them; what they do to local files after their commit
+    // (setting a checked-in copy read-only, removing one) is done then. The
+    // Batch holds the store's write lock. Going without commit() takes back
+    // what they did in the store.
+    class Batch {
+    public:
+        explicit Batch(Database& db);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+        void commit();
+
+    private:
+        Database& m_db;
+        bool m_done = false;
+    };
+
     // Opens the store of an ini without logging on (administration tools).
     explicit Database(const std::string& iniPath);
     ~Database();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -162,45 +163,72 @@ void checkin(Context& ctx)
     // An unchanged file adds no version: its check-out is undone.
     const std::int32_t flags = (ctx.line.keepCheckedOut ? VSSFLAG_KEEPYES : 0) | VSSFLAG_UPDUNCH;
     bool conflicts = false;
-    for (const std::string& name : ctx.line.items) {
-        vss::Item item = findItem(ctx, name);
-        if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
-            throw CommandError(item.spec + " is not checked out to you");
-        forEachFile(ctx, item, [&](const vss::Item& file, const std::string& below) {
-            if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
-                return;
-            const std::string local = checkedOutPathOf(ctx, file, below);
-            vss::CheckinResult result;
-            try {
-                result = ctx.db().checkin(file, comment(ctx), local, flags);
-            } catch (const VSSError& e) {
-                if (e.Code() != VSS_E_CONFLICT_MARKERS)
-                    throw;
-                if (!confirm(ctx, local + " still holds merge conflict markers. Check it in anyway?", false)) {
-                    std::fprintf(stderr, "%s not checked in: it still holds merge conflict markers\n", file.spec.c_str());
-                    conflicts = true;
+    // The check-ins are committed together, a hundred at a time, and
+    // told once committed; a question first commits what went before it.
+    constexpr std::size_t FilesPerCommit = 100;
+    std::optional<vss::Database::Batch> batch;
+    std::vector<std::string> done;
+    const auto commit = [&] {
+        if (batch)
+            batch->commit();
+        batch.reset();
+        for (const std::string& line : done)
+            ctx.out.line(line);
+        done.clear();
+    };
+    try {
+        for (const std::string& name : ctx.line.items) {
+            vss::Item item = findItem(ctx, name);
+            if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
+                throw CommandError(item.spec + " is not checked out to you");
+            forEachFile(ctx, item, [&](const vss::Item& file, const std::string& below) {
+                if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
                     return;
+                const std::string local = checkedOutPathOf(ctx, file, below);
+                if (!batch)
+                    batch.emplace(ctx.db());
+                vss::CheckinResult result;
+                try {
+                    result = ctx.db().checkin(file, comment(ctx), local, flags);
+                } catch (const VSSError& e) {
+                    if (e.Code() != VSS_E_CONFLICT_MARKERS)
+                        throw;
+                    commit();
+                    if (!confirm(ctx, local + " still holds merge conflict markers. Check it in anyway?", false)) {
+                        std::fprintf(stderr, "%s not checked in: it still holds merge conflict markers\n",
+                                     file.spec.c_str());
+                        conflicts = true;
+                        return;
+                    }
+                    batch.emplace(ctx.db());
+                    result = ctx.db().checkin(file, comment(ctx), local, flags, true);
                 }
-                result = ctx.db().checkin(file, comment(ctx), local, flags, true);
-            }
-            switch (result) {
-            case vss::CheckinResult::CheckedIn:
-                ctx.out.line(file.spec + " checked in");
-                break;
-            case vss::CheckinResult::Unchanged:
-                ctx.out.line(file.spec + " unchanged");
-                break;
-            case vss::CheckinResult::Merged:
-                ctx.out.line(file.spec + ": changes merged into " + local + " and checked in");
-                break;
-            case vss::CheckinResult::Conflicts:
-                std::fprintf(stderr, "Conflicts in %s: resolve them in %s and check it in again\n",
-                             file.spec.c_str(), local.c_str());
-                conflicts = true;
-                break;
-            }
-        });
+                switch (result) {
+                case vss::CheckinResult::CheckedIn:
+                    done.push_back(file.spec + " checked in");
+                    break;
+                case vss::CheckinResult::Unchanged:
+                    done.push_back(file.spec + " unchanged");
+                    break;
+                case vss::CheckinResult::Merged:
+                    done.push_back(file.spec + ": changes merged into " + local + " and checked in");
+                    break;
+                case vss::CheckinResult::Conflicts:
+                    std::fprintf(stderr, "Conflicts in %s: resolve them in %s and check it in again\n",
+                                 file.spec.c_str(), local.c_str());
+                    conflicts = true;
+                    break;
+                }
+                if (done.size() >= FilesPerCommit)
+                    commit();
+            });
+        }
+    } catch (...) {
+        // What was checked in before the failure stays checked in.
+        commit();
+        throw;
     }
+    commit();
     if (conflicts)
         throw CommandError("Not every file was checked in");
 }

@@ -405,6 +405,64 @@ TEST(VssDurability, WhatIsReportedDoneIsSynced)
     EXPECT_EQ(readText(tree + "/f.txt"), "two\n");
 }
 
+// Check-ins in a Batch: each succeeds or fails alone, none is seen by
+// another user, synced or made read-only before the Batch commits, all are
+// then; a Batch that goes without committing takes them back.
+TEST(VssDurability, ABatchCommitsItsCheckInsTogether)
+{
+    const std::string ini = newDatabase("batch");
+    auto alice = logOn(ini, "Alice", "secret");
+    auto bob = logOn(ini, "Bob", "secret");
+    const vss::Item project = alice->newProject(alice->item("$/", false), "P", "");
+    const std::string work = fs::canonical(qvntest::makeDir("batch-work")).string();
+    std::vector<vss::Item> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        writeText(work + "/" + name, "one\n");
+        files.push_back(alice->addFile(project, work + "/" + name, "", 0));
+        alice->checkout(files.back(), "", work + "/" + name, 0);
+        writeText(work + "/" + name, std::string("two ") + name + "\n");
+    }
+    writeText(work + "/b.txt", "<<<<<<< SourceSafe version\nS\n=======\nL\n>>>>>>> Local version\n");
+    const std::string log = fs::canonical(alice->dataFolder()).string() + "/srcsafe.db-wal";
+    const auto logSyncs = [&] {
+        const auto synced = takeSynced();
+        return std::count(synced.begin(), synced.end(), log);
+    };
+    const auto bobSeesCheckedOut = [&](const vss::Item& file) { return bob->checkoutState(file) != VSSFILE_NOTCHECKEDOUT; };
+
+    takeSynced();
+    {
+        vss::Database::Batch batch(*alice);
+        alice->checkin(files[0], "", work + "/a.txt", 0);
+        EXPECT_EQ(codeOf([&] { alice->checkin(files[1], "", work + "/b.txt", 0); }), VSS_E_CONFLICT_MARKERS);
+        alice->checkin(files[2], "", work + "/c.txt", 0);
+        // Bob's connection waits for no lock to read, and sees the state before the Batch.
+        EXPECT_TRUE(bobSeesCheckedOut(files[0]) && bobSeesCheckedOut(files[2]));
+        EXPECT_TRUE(vsstest::writeable(work + "/a.txt"));
+        EXPECT_EQ(logSyncs(), 0) << "nothing is durable before the commit";
+    } // not committed
+    for (const vss::Item& file : files) {
+        EXPECT_TRUE(bobSeesCheckedOut(file)) << file.spec;
+        EXPECT_EQ(alice->versionNumber(file), 1) << file.spec;
+    }
+    EXPECT_TRUE(vsstest::writeable(work + "/a.txt"));
+
+    vss::Database::Batch batch(*alice);
+    alice->checkin(files[0], "", work + "/a.txt", 0);
+    EXPECT_EQ(codeOf([&] { alice->checkin(files[1], "", work + "/b.txt", 0); }), VSS_E_CONFLICT_MARKERS);
+    alice->checkin(files[2], "", work + "/c.txt", 0);
+    takeSynced();
+    batch.commit();
+    EXPECT_GE(logSyncs(), 1) << "the commit was not synced";
+    EXPECT_FALSE(bobSeesCheckedOut(files[0]));
+    EXPECT_TRUE(bobSeesCheckedOut(files[1])) << "the failed check-in left its check-out";
+    EXPECT_FALSE(bobSeesCheckedOut(files[2]));
+    const vss::Bytes checkedIn = bob->content(files[2]);
+    EXPECT_EQ(std::string(checkedIn.begin(), checkedIn.end()), "two c.txt\n");
+    EXPECT_FALSE(vsstest::writeable(work + "/a.txt"));
+    EXPECT_TRUE(vsstest::writeable(work + "/b.txt"));
+}
+
 // The owner-execute bit is kept with each version and comes back on the local copy.
 TEST(VssFileModes, ExecuteBitIsKeptAtAddAndCheckInAndRestored)
 {
