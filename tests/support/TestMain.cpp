@@ -33,6 +33,8 @@ std::string readFile(const fs::path& file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+QString readText(const fs::path& file) { return QString::fromStdString(readFile(file)); }
+
 void writeFile(const fs::path& file, const std::string& bytes)
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -1,5 +1,7 @@
 #pragma once
 // Helpers shared by the test suites.
+#include <QString>
+
 #include <filesystem>
 #include <string>
 
@@ -19,5 +21,7 @@ std::filesystem::path makeDir(const std::string& name);
 // A file's bytes (empty when it cannot be read), and writing them anew.
 std::string readFile(const std::filesystem::path& file);
 void writeFile(const std::filesystem::path& file, const std::string& bytes);
+// A file's text read as UTF-8 (empty when it cannot be read).
+QString readText(const std::filesystem::path& file);
 
 } // namespace qvntest

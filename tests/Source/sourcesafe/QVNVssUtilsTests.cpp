@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QMap>
 
@@ -259,12 +258,6 @@ QString writeScript(const fs::path& dir, const std::string& name, const std::str
     return QString::fromStdString(path.string());
 }
 
-QString readFile(const fs::path& path)
-{
-    QFile file(QString::fromStdString(path.string()));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 class RunSourceSafeTest : public testing::Test {
 protected:
     void SetUp() override
@@ -303,7 +296,7 @@ TEST_F(RunSourceSafeTest, ChildSeesTheLogOnAndArgumentsOurEnvironmentDoesNot)
         "{ echo \"$SSUSER\"; echo \"$SSPWD\"; echo \"$SSDIR\"; for a in \"$@\"; do echo \"[$a]\"; done; } > '" +
             out.string() + "'");
     EXPECT_EQ(run(program, "Diff -Ds \"-O&/tmp/a b.txt\" $/P/x.pas").first, "");
-    EXPECT_EQ(readFile(out), "alice\ns3cret pw\n" + QString::fromStdString((dir / "db").string()) +
+    EXPECT_EQ(qvntest::readText(out), "alice\ns3cret pw\n" + QString::fromStdString((dir / "db").string()) +
                                  "\n[Diff]\n[-Ds]\n[-O&/tmp/a b.txt]\n[$/P/x.pas]\n");
     EXPECT_EQ(std::getenv("SSUSER"), nullptr);
     EXPECT_EQ(std::getenv("SSPWD"), nullptr);

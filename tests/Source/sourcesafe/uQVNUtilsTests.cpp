@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
@@ -21,7 +20,6 @@
 #include <QThread>
 #include <QWidget>
 
-#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace vcl;
@@ -35,31 +33,20 @@ fs::path testDir()
     return qvntest::makeDir(testing::UnitTest::GetInstance()->current_test_info()->name());
 }
 
-void writeFile(const fs::path& path, const std::string& content)
-{
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 QString writeScript(const fs::path& dir, const std::string& name, const std::string& body)
 {
     const fs::path path = dir / name;
-    writeFile(path, "#!/bin/sh\n" + body + "\n");
+    qvntest::writeFile(path, "#!/bin/sh\n" + body + "\n");
     fs::permissions(path, fs::perms::owner_all);
     return q(path);
-}
-
-QString readFile(const fs::path& path)
-{
-    QFile file(q(path));
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 // A child started without waiting writes its file a little later.
 QString waitForFile(const fs::path& path)
 {
-    for (int i = 0; i < 500 && readFile(path).isEmpty(); ++i)
+    for (int i = 0; i < 500 && qvntest::readText(path).isEmpty(); ++i)
         QThread::msleep(10);
-    return readFile(path);
+    return qvntest::readText(path);
 }
 
 } // namespace
@@ -219,7 +206,7 @@ TEST(LocalFiles, TempFileNameNeverNamesAnExistingFile)
     const QString temp = QDir::tempPath();
     EXPECT_EQ(TempFileName("/somewhere/Fresh.pas"), temp + "/Fresh.pas");
 
-    writeFile(fs::path(temp.toStdString()) / "Unit1.pas", "x");
+    qvntest::writeFile(fs::path(temp.toStdString()) / "Unit1.pas", "x");
     QSet<QString> names;
     for (int i = 0; i < 20; ++i) {
         const QString name = TempFileName("/project/Unit1.pas");
@@ -227,7 +214,7 @@ TEST(LocalFiles, TempFileNameNeverNamesAnExistingFile)
         EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(temp) + "/Unit1-\\d{1,4}\\.pas$")
                         .match(name).hasMatch())
             << name.toStdString();
-        writeFile(name.toStdString(), "taken"); // the next name must avoid this one too
+        qvntest::writeFile(name.toStdString(), "taken"); // the next name must avoid this one too
         names.insert(name);
     }
     EXPECT_EQ(names.size(), 20);
@@ -246,7 +233,7 @@ TEST(LocalFiles, AttributesAndSizes)
     EXPECT_FALSE(QFileInfo::exists(missing));
 
     const fs::path file = dir / "Form1.dfm";
-    writeFile(file, std::string("\xFF\x0A\x00TFORM1", 9));
+    qvntest::writeFile(file, std::string("\xFF\x0A\x00TFORM1", 9));
     fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
     EXPECT_TRUE(IsReadOnly(q(file)));
     EXPECT_FALSE(IsWriteable(q(file)));
@@ -256,9 +243,9 @@ TEST(LocalFiles, AttributesAndSizes)
     EXPECT_TRUE(IsWriteable(q(file)));
     EXPECT_FALSE(IsReadOnly(q(file)));
 
-    writeFile(dir / "Form2.dfm", "object Form2: TForm2");
+    qvntest::writeFile(dir / "Form2.dfm", "object Form2: TForm2");
     EXPECT_FALSE(IsBinaryForm(q(dir / "Form2.dfm")));
-    writeFile(dir / "empty.dfm", "");
+    qvntest::writeFile(dir / "empty.dfm", "");
     EXPECT_FALSE(IsBinaryForm(q(dir / "empty.dfm")));
 }
 
@@ -311,7 +298,7 @@ TEST_F(ProgramsTest, RunProgramSplitsParametersAndReportsTheExitCode)
     const QString program = writeScript(dir, "prog with blank",
         "for a in \"$@\"; do echo \"[$a]\"; done > '" + out.string() + "'; exit 7");
     EXPECT_EQ(RunProgram(program, "-s\"/a b/c\" plain \"two words\" ; $(rm -rf /)", rwWait, true), 7);
-    EXPECT_EQ(readFile(out), "[-s/a b/c]\n[plain]\n[two words]\n[;]\n[$(rm]\n[-rf]\n[/)]\n");
+    EXPECT_EQ(qvntest::readText(out), "[-s/a b/c]\n[plain]\n[two words]\n[;]\n[$(rm]\n[-rf]\n[/)]\n");
 
     QVNConsts()->ProcessTimeout = 200;
     const QString sleeper = writeScript(dir, "sleeper", "read never");
@@ -332,7 +319,7 @@ TEST_F(ProgramsTest, OpenDocumentThroughTheDesktopOpener)
     const QString opener = writeScript(dir, "opener", "echo \"$1\" > '" + out.string() + "'");
     qputenv("QVN_OPEN_COMMAND", opener.toUtf8());
     EXPECT_TRUE(OpenDocument("/docs/read me.txt", 1, 5000));
-    EXPECT_EQ(readFile(out), "/docs/read me.txt\n");
+    EXPECT_EQ(qvntest::readText(out), "/docs/read me.txt\n");
 
     const QString failing = writeScript(dir, "failing", "exit 2");
     qputenv("QVN_OPEN_COMMAND", failing.toUtf8());

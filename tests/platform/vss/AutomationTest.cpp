@@ -15,7 +15,7 @@
 namespace fs = std::filesystem;
 using vsstest::codeOf;
 using vsstest::newDatabase;
-using vsstest::readText;
+using qvntest::readFile;
 using vsstest::writeable;
 using vsstest::writeText;
 
@@ -303,7 +303,7 @@ TEST_F(Automation, GetAndCheckoutWithAWriteableLocalFile)
         writeText(path, local);
         std::string target = path;
         EXPECT_EQ(codeOf([&] { file->Get(target, c.flags); }), c.code) << c.what;
-        EXPECT_EQ(readText(path), c.after) << c.what;
+        EXPECT_EQ(readFile(path), c.after) << c.what;
     }
 
     // A check-out told to ask fails before anything is recorded.
@@ -315,7 +315,7 @@ TEST_F(Automation, GetAndCheckoutWithAWriteableLocalFile)
     EXPECT_EQ(codeOf([&] { file->Checkout("", path, VSSFLAG_REPASK | VSSFLAG_GETYES); }), VSS_E_WRITEABLE);
     EXPECT_EQ(file->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
     file->Checkout("", path, VSSFLAG_REPSKIP | VSSFLAG_GETYES);
-    EXPECT_EQ(readText(path), "mine\n");
+    EXPECT_EQ(readFile(path), "mine\n");
     EXPECT_EQ(file->IsCheckedOut(), VSSFILE_CHECKEDOUT_ME);
 }
 
@@ -367,7 +367,7 @@ TEST_F(Automation, UndoCheckoutAndGetOptions)
     file->Checkout("", local, VSSFLAG_GETYES);
     writeText(local, "changed\n");
     file->UndoCheckout(local, VSSFLAG_USERROYES);
-    EXPECT_EQ(readText(local), "one\n");
+    EXPECT_EQ(readFile(local), "one\n");
     EXPECT_FALSE(writeable(local));
     EXPECT_EQ(file->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
     EXPECT_EQ(codeOf([&] { file->UndoCheckout(local, 0); }), VSS_E_NOT_CHECKED_OUT);
@@ -379,13 +379,13 @@ TEST_F(Automation, UndoCheckoutAndGetOptions)
     // Get uses exactly the path given, wherever it is, and empty means LocalSpec.
     std::string elsewhere = (qvntest::makeDir("undo-elsewhere") / "copy.txt").string();
     file->Get(elsewhere, VSSFLAG_USERRONO | VSSFLAG_TIMEUPD);
-    EXPECT_EQ(readText(elsewhere), "one\n");
+    EXPECT_EQ(readFile(elsewhere), "one\n");
     EXPECT_TRUE(writeable(elsewhere));
     db->VSSItem("$/", false)->SetLocalSpec(qvntest::makeDir("undo-folder").string());
     std::string none;
     file->Get(none, 0);
     EXPECT_EQ(none, qvntest::makeDir("undo-folder").string() + "/a.txt");
-    EXPECT_EQ(readText(none), "one\n");
+    EXPECT_EQ(readFile(none), "one\n");
     EXPECT_FALSE(writeable(none));
 
     // A local copy that cannot be written leaves no check-out behind.
@@ -486,7 +486,7 @@ TEST_F(Automation, PinsLinksAndBranch)
     EXPECT_EQ(pinned->VersionNumber(), 1);
     std::string got = work("pinned.txt");
     pinned->Get(got, VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(got), "v1\n");
+    EXPECT_EQ(readFile(got), "v1\n");
     EXPECT_EQ(codeOf([&] { pinned->Checkout("", work("p.txt"), 0); }), VSS_E_PINNED);
 
     const auto isPinned = [&](const std::string& spec) {
@@ -515,7 +515,7 @@ TEST_F(Automation, PinsLinksAndBranch)
     EXPECT_EQ(again->Links()->Count(), 1);
     EXPECT_EQ(std::dynamic_pointer_cast<IVSSItem6>(file)->Links()->Count(), 1);
     EXPECT_NO_THROW(again->Checkout("", work("b.txt"), VSSFLAG_GETYES));
-    EXPECT_EQ(readText(work("b.txt")), "v1\n");
+    EXPECT_EQ(readFile(work("b.txt")), "v1\n");
     EXPECT_EQ(a->Items(false)->Item(1)->VersionNumber(), 2);
 }
 
@@ -539,28 +539,28 @@ TEST_F(Automation, VersionItems)
     EXPECT_EQ(file->VersionNumber(), 2);
     std::string old = work("old.txt");
     v1->Get(old, VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(old), "a\nb\nc\n");
+    EXPECT_EQ(readFile(old), "a\nb\nc\n");
     EXPECT_FALSE(v1->IsDifferent(old));
     EXPECT_TRUE(file->IsDifferent(old));
     EXPECT_EQ(codeOf([&] { file->Version(3); }), VSS_E_NOT_FOUND);
 
     // Checking out version 1 makes it the base of the next check-in's merge.
     v1->Checkout("", local, VSSFLAG_GETYES | VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(local), "a\nb\nc\n");
+    EXPECT_EQ(readFile(local), "a\nb\nc\n");
     EXPECT_EQ(file->Checkouts()->Item(1)->VersionNumber(), 1);
     EXPECT_EQ(v1->IsCheckedOut(), VSSFILE_CHECKEDOUT_ME);
     writeText(local, "a\nb\nC\n");
     file->Checkin("", local, 0);
-    EXPECT_EQ(readText(local), "A\nb\nC\n");
+    EXPECT_EQ(readFile(local), "A\nb\nC\n");
     EXPECT_EQ(file->VersionNumber(), 3);
 
     // Unchanged against an older base: nothing is stored, the copy comes up to date.
     file->Version(2)->Checkout("", local, VSSFLAG_GETYES | VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(local), "A\nb\nc\n");
+    EXPECT_EQ(readFile(local), "A\nb\nc\n");
     file->Checkin("", local, VSSFLAG_UPDUNCH);
     EXPECT_EQ(file->VersionNumber(), 3);
     EXPECT_EQ(file->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
-    EXPECT_EQ(readText(local), "A\nb\nC\n");
+    EXPECT_EQ(readFile(local), "A\nb\nC\n");
 }
 
 TEST_F(Automation, MergeOnCheckin)
@@ -585,8 +585,8 @@ TEST_F(Automation, MergeOnCheckin)
     writeText(mine, mineTxt);
     writeText(work("mine.org"), "an older backup");
     EXPECT_NO_THROW(file->Checkin("", mine, 0));
-    EXPECT_EQ(readText(work("mine.org")), mineTxt);
-    EXPECT_EQ(readText(mine), "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n");
+    EXPECT_EQ(readFile(work("mine.org")), mineTxt);
+    EXPECT_EQ(readFile(mine), "a\n<<<<<<< SourceSafe version\nS\n======= \nL\n>>>>>>> Local version\nc\n");
     EXPECT_EQ(file->VersionNumber(), 2);
     EXPECT_EQ(file->IsCheckedOut(), VSSFILE_CHECKEDOUT_ME);
     EXPECT_EQ(file->Checkouts()->Item(1)->VersionNumber(), 2);
@@ -615,7 +615,7 @@ TEST_F(Automation, BinaryFilesAreNeverMerged)
     writeText(local, std::string("mine\0\n", 6));
     EXPECT_EQ(codeOf([&] { file->Checkin("", local, 0); }), VSS_E_BINARY_MERGE);
     EXPECT_EQ(file->VersionNumber(), 2);
-    EXPECT_EQ(readText(local), std::string("mine\0\n", 6));
+    EXPECT_EQ(readFile(local), std::string("mine\0\n", 6));
 }
 
 TEST_F(Automation, DeletedRecoverAndDestroy)
@@ -679,17 +679,17 @@ TEST_F(Automation, KeywordsAreExpandedInMatchingFiles)
     auto txt = addFile(db, "$/", "u.txt", text);
     std::string local = work("u.pas");
     pas->Get(local, VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(local), "// $Archive: $/u.pas $\n// $Author: Admin $ $Revision:: 1 $\n// $NoKeywords: $ $Author: $\n");
+    EXPECT_EQ(readFile(local), "// $Archive: $/u.pas $\n// $Author: Admin $ $Revision:: 1 $\n// $NoKeywords: $ $Author: $\n");
     EXPECT_FALSE(pas->IsDifferent(local));
     std::string plain = work("u.txt");
     txt->Get(plain, VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(plain), text);
+    EXPECT_EQ(readFile(plain), text);
 
     // Check-in stores the text unexpanded; the local copy is expanded again.
     pas->Checkout("", local, VSSFLAG_GETYES);
-    writeText(local, readText(local) + "more\n");
+    writeText(local, readFile(local) + "more\n");
     pas->Checkin("", local, 0);
-    EXPECT_EQ(readText(local), "// $Archive: $/u.pas $\n// $Author: Admin $ $Revision:: 2 $\n// $NoKeywords: $ $Author: $\nmore\n");
+    EXPECT_EQ(readFile(local), "// $Archive: $/u.pas $\n// $Author: Admin $ $Revision:: 2 $\n// $NoKeywords: $ $Author: $\nmore\n");
     EXPECT_FALSE(pas->IsDifferent(local));
 }
 

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 using vsstest::codeOf;
 using vsstest::logOn;
 using vsstest::newDatabase;
-using vsstest::readText;
+using qvntest::readFile;
 using vsstest::writeText;
 
 namespace {
@@ -88,7 +88,7 @@ TEST(VssIni, SetValueKeepsOtherLines)
     vss::Database db(ini);
     db.setIniOption("multiple_checkouts", "Yes");
     db.setIniOption("KEYWORD_MASKS", "*.pas");
-    EXPECT_EQ(readText(ini), "; comment\nData_Path = data\nmultiple_checkouts = Yes\nKEYWORD_MASKS = *.pas\n");
+    EXPECT_EQ(readFile(ini), "; comment\nData_Path = data\nmultiple_checkouts = Yes\nKEYWORD_MASKS = *.pas\n");
     EXPECT_TRUE(db.ini().multipleCheckouts());
     EXPECT_EQ(codeOf([&] { db.setIniOption("Data_Path", "/"); }), VSS_E_INVALIDARG);
     EXPECT_EQ(codeOf([&] { db.setIniOption("X", "a\n#INCLUDE /etc/passwd"); }), VSS_E_INVALIDARG);
@@ -114,7 +114,7 @@ TEST(VssIni, SetValueReplacesTheDefinitionThatIsRead)
     const std::string ini = folder + "/srcsafe.ini";
     writeText(ini, "; Tag = comment\n#Tag = old\n");
     vss::IniFile::setValue(ini, "#Tag", "new");
-    EXPECT_EQ(readText(ini), "; Tag = comment\n#Tag = new\n");
+    EXPECT_EQ(readFile(ini), "; Tag = comment\n#Tag = new\n");
     EXPECT_EQ(vss::IniFile::read(ini).value("#tag"), "new");
 }
 
@@ -355,10 +355,10 @@ TEST(VssMerge, GetAndCheckOutMergeFromTheVersionTheCopyCameFrom)
             w.alice->checkout(w.file, "", w.aliceCopy, VSSFLAG_REPMERGE);
             EXPECT_EQ(w.alice->checkoutState(w.file), VSSFILE_CHECKEDOUT_ME) << c.what;
         }
-        EXPECT_EQ(readText(w.aliceCopy), c.after) << c.what;
+        EXPECT_EQ(readFile(w.aliceCopy), c.after) << c.what;
         EXPECT_EQ(fs::exists(backupOf(w.aliceCopy)), c.conflicts) << c.what;
         if (c.conflicts) {
-            EXPECT_EQ(readText(backupOf(w.aliceCopy)), c.alices) << c.what;
+            EXPECT_EQ(readFile(backupOf(w.aliceCopy)), c.alices) << c.what;
         }
         if (c.op == Op::CheckOutAndIn && !c.conflicts)
             w.alice->checkin(w.file, "", w.aliceCopy, 0);
@@ -377,11 +377,11 @@ TEST(VssMerge, WithoutAKnownBaseTheCopyIsLeftAloneAndNothingRecorded)
     w.alice->get(other, foreign, 0);
     writeText(foreign, "g and mine\n");
     for (const std::string& local : {own, foreign}) {
-        const std::string before = readText(local);
+        const std::string before = readFile(local);
         EXPECT_EQ(codeOf([&] { w.alice->get(w.file, local, VSSFLAG_REPMERGE); }), VSS_E_WRITEABLE) << local;
         EXPECT_EQ(codeOf([&] { w.alice->checkout(w.file, "", local, VSSFLAG_REPMERGE); }), VSS_E_WRITEABLE) << local;
         EXPECT_EQ(w.alice->checkoutState(w.file), VSSFILE_NOTCHECKEDOUT) << local;
-        EXPECT_EQ(readText(local), before) << local;
+        EXPECT_EQ(readFile(local), before) << local;
         EXPECT_FALSE(fs::exists(backupOf(local))) << local;
     }
 }
@@ -397,13 +397,13 @@ TEST(VssMerge, KeywordsAreMergedCollapsedAndExpandedAtTheNewVersion)
         w.alice->checkout(w.alice->atVersion(w.file, 1), "", w.aliceCopy, VSSFLAG_REPREPLACE);
         writeText(w.aliceCopy, "$Revision: 1 $\nline1 alice\nx\ny\nz\nline2\n");
         EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0), vss::CheckinResult::Merged);
-        EXPECT_EQ(readText(w.aliceCopy), "$Revision: 3 $\nline1 alice\nx\ny\nz\nline2 bob\n");
+        EXPECT_EQ(readFile(w.aliceCopy), "$Revision: 3 $\nline1 alice\nx\ny\nz\nline2 bob\n");
         EXPECT_EQ(w.stored(), "$Revision: $\nline1 alice\nx\ny\nz\nline2 bob\n");
     }
     TwoWorkingFolders w("merge-keywords-get", "u.pas", first, bobs, "*.pas");
     writeText(w.aliceCopy, "$Revision: 1 $\nline1 alice\nx\ny\nz\nline2\n");
     w.alice->get(w.file, w.aliceCopy, VSSFLAG_REPMERGE);
-    EXPECT_EQ(readText(w.aliceCopy), "$Revision: 2 $\nline1 alice\nx\ny\nz\nline2 bob\n");
+    EXPECT_EQ(readFile(w.aliceCopy), "$Revision: 2 $\nline1 alice\nx\ny\nz\nline2 bob\n");
     EXPECT_FALSE(fs::exists(backupOf(w.aliceCopy)));
 }
 
@@ -419,7 +419,7 @@ void conflictingCheckin(TwoWorkingFolders& w)
     w.alice->checkout(w.alice->atVersion(w.file, 1), "", w.aliceCopy, VSSFLAG_REPREPLACE);
     writeText(w.aliceCopy, AlicesText);
     ASSERT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0), vss::CheckinResult::Conflicts);
-    ASSERT_EQ(readText(w.aliceCopy), Markers);
+    ASSERT_EQ(readFile(w.aliceCopy), Markers);
 }
 
 } // namespace
@@ -440,16 +440,16 @@ TEST(VssConflictBackup, GoesAfterTheNextCheckInOnlyWhileItHoldsWhatWasSaved)
         TwoWorkingFolders w("backup-served" + std::to_string(n++), "f.txt", "a\nb\nc\n", "a\nS\nc\n");
         conflictingCheckin(w);
         const std::string backup = backupOf(w.aliceCopy);
-        const std::string before = fs::exists(backup) ? readText(backup) : "";
+        const std::string before = fs::exists(backup) ? readFile(backup) : "";
         c.meanwhile(backup);
-        const std::string expected = fs::exists(backup) ? readText(backup) : "";
+        const std::string expected = fs::exists(backup) ? readFile(backup) : "";
         writeText(w.aliceCopy, "a\nSL\nc\n");
         EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0), vss::CheckinResult::CheckedIn) << c.what;
         EXPECT_EQ(before, AlicesText) << c.what;
         if (c.removed) {
             EXPECT_FALSE(fs::exists(backup)) << c.what;
         } else {
-            EXPECT_EQ(fs::exists(backup) ? readText(backup) : "", expected) << c.what;
+            EXPECT_EQ(fs::exists(backup) ? readFile(backup) : "", expected) << c.what;
         }
     }
 
@@ -459,7 +459,7 @@ TEST(VssConflictBackup, GoesAfterTheNextCheckInOnlyWhileItHoldsWhatWasSaved)
     writeText(backupOf(w.aliceCopy), "a\nS\nc\n");
     writeText(w.aliceCopy, "changed\n");
     w.alice->checkin(w.file, "", w.aliceCopy, 0);
-    EXPECT_EQ(readText(backupOf(w.aliceCopy)), "a\nS\nc\n");
+    EXPECT_EQ(readFile(backupOf(w.aliceCopy)), "a\nS\nc\n");
 }
 
 TEST(VssConflictBackup, ExtensionIsADatabaseOption)
@@ -472,7 +472,7 @@ TEST(VssConflictBackup, ExtensionIsADatabaseOption)
     EXPECT_EQ(admin.ini().mergeBackupExtension(), ".bak");
     w.alice = logOn(w.ini, "Alice", "secret");
     conflictingCheckin(w);
-    EXPECT_EQ(readText(fs::path(w.aliceCopy).replace_extension(".bak").string()), AlicesText);
+    EXPECT_EQ(readFile(fs::path(w.aliceCopy).replace_extension(".bak").string()), AlicesText);
     EXPECT_FALSE(fs::exists(backupOf(w.aliceCopy)));
 
     // A backup named as the file itself would overwrite the user's text: refused, nothing changes.
@@ -482,7 +482,7 @@ TEST(VssConflictBackup, ExtensionIsADatabaseOption)
     same.alice->checkout(same.alice->atVersion(same.file, 1), "", same.aliceCopy, VSSFLAG_REPREPLACE);
     writeText(same.aliceCopy, AlicesText);
     EXPECT_EQ(codeOf([&] { same.alice->checkin(same.file, "", same.aliceCopy, 0); }), VSS_E_INVALIDARG);
-    EXPECT_EQ(readText(same.aliceCopy), AlicesText);
+    EXPECT_EQ(readFile(same.aliceCopy), AlicesText);
     EXPECT_EQ(same.alice->checkouts(same.file).at(0).version, 1);
 }
 
@@ -526,9 +526,9 @@ TEST(VssConflictBackup, AnInterruptedConflictNeverReplacesTheSavedCopy)
     }
     w.alice = logOn(w.ini, "Alice", "secret");
     EXPECT_EQ(codeOf([&] { w.alice->checkin(w.file, "", w.aliceCopy, 0); }), VSS_E_CONFLICT_MARKERS);
-    EXPECT_EQ(readText(backupOf(w.aliceCopy)), AlicesText);
+    EXPECT_EQ(readFile(backupOf(w.aliceCopy)), AlicesText);
     EXPECT_EQ(w.alice->checkin(w.file, "", w.aliceCopy, 0, true), vss::CheckinResult::Conflicts);
-    EXPECT_EQ(readText(backupOf(w.aliceCopy)), AlicesText);
+    EXPECT_EQ(readFile(backupOf(w.aliceCopy)), AlicesText);
     EXPECT_EQ(w.alice->versionNumber(w.file), 2);
 }
 
@@ -584,7 +584,7 @@ TEST(VssBinary, StoredAndFetchedByteForByteWithoutKeywords)
     EXPECT_TRUE(db->refresh(file).binary);
     const std::string got = (qvntest::makeDir("binary-get") / "blob.bin").string();
     db->get(file, got, VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(got), data);
+    EXPECT_EQ(readFile(got), data);
     EXPECT_FALSE(db->isDifferent(file, got));
 
     // NUL bytes in a file kept as text are left alone too.
@@ -592,7 +592,7 @@ TEST(VssBinary, StoredAndFetchedByteForByteWithoutKeywords)
                                               false, "");
     const std::string gotText = (qvntest::makeDir("binary-get") / "text.pas").string();
     db->get(text, gotText, VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText(gotText), data);
+    EXPECT_EQ(readFile(gotText), data);
 }
 
 TEST(VssProjectGet, NeverWritesOutsideItsTarget)
@@ -609,9 +609,9 @@ TEST(VssProjectGet, NeverWritesOutsideItsTarget)
     const fs::path target = qvntest::makeDir("escape-target");
     fs::create_symlink(outside / "victim.txt", target / "a.txt");
     db->get(root, target.string(), VSSFLAG_REPREPLACE);
-    EXPECT_EQ(readText((outside / "victim.txt").string()), "keep");
+    EXPECT_EQ(readFile((outside / "victim.txt").string()), "keep");
     EXPECT_FALSE(fs::is_symlink(target / "a.txt"));
-    EXPECT_EQ(readText((target / "a.txt").string()), "A");
+    EXPECT_EQ(readFile((target / "a.txt").string()), "A");
 
     fs::create_symlink(outside, target / "Sub");
     EXPECT_EQ(codeOf([&] { db->get(root, target.string(), VSSFLAG_REPREPLACE | VSSFLAG_RECURSYES); }), VSS_E_FILE);
@@ -830,7 +830,7 @@ TEST(VssAfterAKill, GetRemovesLeftoversAndSettlesCopiesWithoutAsking)
     w.alice->checkout(w.alice->atVersion(g, 1), "", gCopy, VSSFLAG_GETNO);
     ASSERT_FALSE(vsstest::writeable(gCopy));
     w.alice->get(g, gCopy, 0);
-    EXPECT_EQ(readText(gCopy), "g2\n");
+    EXPECT_EQ(readFile(gCopy), "g2\n");
     EXPECT_TRUE(vsstest::writeable(gCopy));
     // The copy now comes from version 2: the base of its check-in.
     EXPECT_EQ(w.alice->checkouts(g).at(0).version, 2);
@@ -849,7 +849,7 @@ TEST(VssAfterAKill, GetRemovesLeftoversAndSettlesCopiesWithoutAsking)
     // Equal but for its line ends: no question either, and told to keep it, it is kept.
     writeText(gCopy, "g3\r\n");
     w.alice->get(g, gCopy, VSSFLAG_REPSKIP);
-    EXPECT_EQ(readText(gCopy), "g3\r\n");
+    EXPECT_EQ(readFile(gCopy), "g3\r\n");
     EXPECT_NO_THROW(w.alice->get(g, gCopy, VSSFLAG_REPASK));
     EXPECT_FALSE(vsstest::writeable(gCopy));
 }

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 using vsstest::codeOf;
 using vsstest::logOn;
 using vsstest::newDatabase;
-using vsstest::readText;
+using qvntest::readFile;
 using vsstest::writeText;
 
 namespace {
@@ -49,7 +49,7 @@ TEST(VssDeleting, DeletedCheckedOutFileCanOnlyBeUndone)
     // The automation's Undo Check Out replaces the copy (the add-in has asked before).
     bob->undoCheckout(deleted, local, 0);
     EXPECT_EQ(bob->checkoutState(deleted), VSSFILE_NOTCHECKEDOUT);
-    EXPECT_EQ(readText(local), "one\n");
+    EXPECT_EQ(readFile(local), "one\n");
 }
 
 TEST(VssNames, NamesLongerThanFileSystemsTakeAreRefused)
@@ -90,7 +90,7 @@ std::map<std::string, std::string> treeOf(const fs::path& folder)
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         if (entry.is_regular_file())
-            files[fs::relative(entry.path(), folder).string()] = readText(entry.path().string());
+            files[fs::relative(entry.path(), folder).string()] = readFile(entry.path().string());
     return files;
 }
 
@@ -186,7 +186,7 @@ TEST(VssLabels, ApplyingALabelAgainMovesIt)
     EXPECT_EQ(db->atLabel(file, "L").atVersion, db->versionNumber(file));
     const fs::path target = qvntest::makeDir("label-moves-get");
     db->get(db->atLabel(db->item("$/P", false), "PL"), target.string(), 0);
-    EXPECT_EQ(readText((target / "f.txt").string()), "two\n");
+    EXPECT_EQ(readFile((target / "f.txt").string()), "two\n");
 
     // A newer label of a project above wins over the file's own older one.
     changeFile(*db, "$/P/f.txt", "three\n");

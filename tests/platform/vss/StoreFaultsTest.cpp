@@ -86,7 +86,7 @@ extern "C" int rename(const char* from, const char* to)
 }
 using vsstest::codeOf;
 using vsstest::newDatabase;
-using vsstest::readText;
+using qvntest::readFile;
 using vsstest::writeText;
 
 namespace {
@@ -260,7 +260,7 @@ TEST(VssDamagedContent, EveryReadChecksSizeAndHashBeforeHandingItOut)
             failed += child->isDifferent(file, ini) ? 0 : 1;
             failed += fs::exists(work + "/r.bin") ? 1 : 0;
             child->get(child->item("$/P/sound.txt", false), work + "/sound.txt", 0);
-            failed += readText(work + "/sound.txt") == "ok" ? 0 : 1;
+            failed += readFile(work + "/sound.txt") == "ok" ? 0 : 1;
             return failed;
         });
         EXPECT_EQ(code, 0) << c.what << ": " << errorOf([&] { db->expandedContent(damaged); });
@@ -337,7 +337,7 @@ TEST(VssDestroy, RemovesContentNothingElseUsesAndLeavesNoCopy)
     EXPECT_TRUE(db->verify().empty());
     std::string stored;
     for (const char* suffix : {"", "-wal"})
-        stored += readText(db->dataFolder() + "/srcsafe.db" + suffix);
+        stored += readFile(db->dataFolder() + "/srcsafe.db" + suffix);
     for (const std::size_t at : {std::size_t{0}, std::size_t{15000}, secret.size() - 64}) {
         const std::string part(secret.begin() + static_cast<std::ptrdiff_t>(at),
                                secret.begin() + static_cast<std::ptrdiff_t>(at + 64));
@@ -402,7 +402,7 @@ TEST(VssDurability, WhatIsReportedDoneIsSynced)
     EXPECT_TRUE(std::any_of(lastRename, events.end(), [&](const FileEvent& e) {
         return (e.kind == "sync" && e.path == tree) || (e.kind == "syncfs" && (e.path == tree || inTree(e.path)));
     })) << "the folder was not synced after the renames";
-    EXPECT_EQ(readText(tree + "/f.txt"), "two\n");
+    EXPECT_EQ(readFile(tree + "/f.txt"), "two\n");
 }
 
 // Check-ins in a Batch: each succeeds or fails alone, none is seen by
@@ -550,7 +550,7 @@ int readOnlyReader(const std::string& ini, const std::string& target)
     step(2, [&] { return db->children(db->item("$/P", false), false).size() == 2; });
     step(4, [&] {
         db->get(db->item("$/P", false), target, VSSFLAG_RECURSYES);
-        return readText(target + "/a.txt") == "alpha\n" && readText(target + "/Sub/b.txt") == "beta\n";
+        return readFile(target + "/a.txt") == "alpha\n" && readFile(target + "/Sub/b.txt") == "beta\n";
     });
     step(8, [&] {
         return errorOf([&] { db->newProject(db->item("$/", false), "New", ""); }) ==
@@ -641,8 +641,8 @@ TEST(VssLinks, NothingIsWrittenThroughALinkBelowTheWorkingFolder)
     const std::string linkedSub = fs::canonical(real).string() + "/Sub";
     EXPECT_EQ(errorOf([&] { db->get(project, work.string(), VSSFLAG_RECURSYES); }),
               "The folder " + linkedSub + " is a symbolic link; nothing below it was written");
-    EXPECT_EQ(readText((real / "a.txt").string()), "a\n");
-    EXPECT_EQ(readText((real / "Sub2" / "c.txt").string()), "c\n");
+    EXPECT_EQ(readFile((real / "a.txt").string()), "a\n");
+    EXPECT_EQ(readFile((real / "Sub2" / "c.txt").string()), "c\n");
     EXPECT_TRUE(fs::is_empty(outside / "sub"));
 
     // Per file, as SS.EXE names them below the working folder.
@@ -675,9 +675,9 @@ TEST(VssLinks, NothingIsWrittenThroughALinkBelowTheWorkingFolder)
     EXPECT_EQ(db->checkin(a, "", local.string(), 0), vss::CheckinResult::CheckedIn);
     EXPECT_EQ(db->content(a), (vss::Bytes{'e', 'd', 'i', 't', 'e', 'd', '\n'}));
     EXPECT_FALSE(fs::is_symlink(local));
-    EXPECT_EQ(readText(local.string()), "edited\n");
+    EXPECT_EQ(readFile(local.string()), "edited\n");
     EXPECT_EQ(modeOf(local), 0444);
-    EXPECT_EQ(readText(edited.string()), "edited\n");
+    EXPECT_EQ(readFile(edited.string()), "edited\n");
     EXPECT_EQ(modeOf(edited), 0644);
 
     // So does Add.
@@ -719,5 +719,5 @@ TEST(VssLinks, SsMakesNoFolderThroughALink)
 
     const auto made = ss("$/P/New/n.txt");
     EXPECT_EQ(made.exitCode, 0) << made.err;
-    EXPECT_EQ(readText((work / "New" / "n.txt").string()), "n\n");
+    EXPECT_EQ(readFile((work / "New" / "n.txt").string()), "n\n");
 }

@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <memory>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 
@@ -54,12 +53,6 @@ inline void writeText(const std::string& path, const std::string& text)
     if (std::filesystem::exists(path))
         std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
-
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 inline bool writeable(const std::string& path)

@@ -8,9 +8,9 @@
 #include <sstream>
 
 namespace fs = std::filesystem;
-using sstest::readFile;
 using sstest::runProgram;
-using sstest::writeFile;
+using qvntest::readFile;
+using qvntest::writeFile;
 
 namespace {
 

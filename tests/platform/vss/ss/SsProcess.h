@@ -24,8 +24,6 @@ std::filesystem::path programFolder();
 // Program is a name in the installation folder or an absolute path.
 Result runProgram(const std::string& program, const Run& run);
 
-std::string readFile(const std::filesystem::path& path);
 inline bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-void writeFile(const std::filesystem::path& path, const std::string& text);
 
 } // namespace sstest

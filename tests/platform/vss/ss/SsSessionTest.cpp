@@ -18,9 +18,9 @@
 
 namespace fs = std::filesystem;
 using sstest::contains;
-using sstest::readFile;
 using sstest::runProgram;
-using sstest::writeFile;
+using qvntest::readFile;
+using qvntest::writeFile;
 
 namespace {
 
