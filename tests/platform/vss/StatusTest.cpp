@@ -13,8 +13,8 @@
 namespace fs = std::filesystem;
 using vsstest::logOn;
 using vsstest::newDatabase;
-using vsstest::readText;
 using vsstest::writeText;
+using qvntest::readFile;
 
 namespace {
 
@@ -57,7 +57,7 @@ void ageCopy(const vss::Database& db, const std::string& path)
 void editKeepingStamp(const std::string& path)
 {
     const std::int64_t mtime = mtimeOf(path);
-    std::string text = readText(path);
+    std::string text = readFile(path);
     text[0] = text[0] == 'x' ? 'y' : 'x';
     fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
     writeText(path, text);
@@ -158,7 +158,7 @@ TEST(VssFastStatus, KeywordsCountUnderTheRulesInForceNow)
     const std::string work = fs::canonical(qvntest::makeDir("status-keywords-work")).string();
     const std::string local = work + "/k.pas";
     db->get(file, local, 0);
-    ASSERT_EQ(readText(local), "$Revision: 1 $\n");
+    ASSERT_EQ(readFile(local), "$Revision: 1 $\n");
     ageCopy(*db, local);
     EXPECT_FALSE(db->isDifferent(file, local));
     db->setIniOption("KEYWORD_MASKS", "*.txt");
