@@ -101,7 +101,7 @@ TEST(VssIni, KeysThatWouldReadBackAsAnotherAreRefused)
     writeText(ini, "Data_Path = data\n");
     for (const std::string key : {"[x", " x", "x ", "#include /tmp/y", "a=b", ";x", "x\ry", ""}) {
         EXPECT_EQ(codeOf([&] { vss::IniFile::setValue(ini, key, "1"); }), VSS_E_INVALIDARG) << key;
-        EXPECT_EQ(readText(ini), "Data_Path = data\n") << key;
+        EXPECT_EQ(readFile(ini), "Data_Path = data\n") << key;
     }
     vss::IniFile::setValue(ini, "#Tag", "1"); // a key as the reader takes it
     EXPECT_EQ(vss::IniFile::read(ini).value("#Tag"), "1");
