@@ -4,7 +4,6 @@
 #include "win/Registry.h"
 #include "uQVNConsts.h"
 #include "TestApp.h"
-#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,4 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-
-    // No host in tests: the add-in root is the product key.
-    static QString productKey() { return qvntest::ProductKey; }
 };

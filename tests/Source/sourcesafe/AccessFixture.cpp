@@ -1,6 +1,7 @@
 #include "AccessFixture.h"
 
 #include "vcl/ModalRunner.h"
+#include "TestApp.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"

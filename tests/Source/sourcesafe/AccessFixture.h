@@ -5,7 +5,6 @@
 #include "vcl/ModalRunner.h"
 #include "vcl/Prompts.h"
 #include "SourceSafeTypeLib_TLB.h"
-#include "TestApp.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +15,6 @@
 #include <string>
 
 namespace accesstest {
-
-using qvntest::app;
 
 // SSAPI.DLL's own exports, loaded once for the whole process.
 int registerLibrary();   // DllRegisterServer
