@@ -485,20 +485,6 @@ void Ide::formSelected(FormEditor* form)
         module->notifyOld(ncFormSelected);
 }
 
-void Ide::setFailingEditor(const QString& fileName, int index)
-{
-    m_failingFile = fileName;
-    m_failingIndex = index;
-}
-
-bool Ide::editorFails(const Module* module, int index) const
-{
-    if (m_failingIndex < 0 || index != m_failingIndex)
-        return false;
-    const QString name = const_cast<Module*>(module)->GetFileName();
-    return sameFile(name, m_failingFile) || sameFile(QFileInfo(name).fileName(), m_failingFile);
-}
-
 // ---------------------------------------------------------------- notifications
 
 bool Ide::notifyFile(TFileNotification code, const QString& fileName) { return m_notifiers.notifyFile(code, fileName); }

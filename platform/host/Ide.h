@@ -6,6 +6,7 @@
 #include "Modules.h"
 #include "Notifiers.h"
 #include "Profile.h"
+#include "TestHooks.h"
 #include "ToDoManagers.h"
 #include "ota/ToolsAPI.h"
 
@@ -92,9 +93,8 @@ public:
     bool controlsLocked() const { return m_controlsLocked; }
     void setControlsLocked(bool locked);
 
-    // ---- a test switch: the module of this file fails for that editor index
-    void setFailingEditor(const QString& fileName, int index);
-    bool editorFails(const Module* module, int index) const;
+    // ---- the code paths that exist for tests
+    TestHooks& testHooks() { return m_testHooks; }
 
     // ---- notifications
     // Tells the add-in notifiers (old and new style); false when one cancelled.
@@ -170,8 +170,7 @@ private:
     std::weak_ptr<Module> m_current;
     std::weak_ptr<ProjectModule> m_activeProject;
     bool m_controlsLocked = false;
-    QString m_failingFile;
-    int m_failingIndex = -1;
+    TestHooks m_testHooks;
 
     FileNotifiers m_notifiers;
     QMap<int, std::shared_ptr<IOTAWizard>> m_wizards;

@@ -21,7 +21,7 @@ Module::~Module()
 
 std::shared_ptr<IOTAEditor> Module::GetModuleFileEditor(int Index)
 {
-    if (Ide::instance().editorFails(this, Index))
+    if (Ide::instance().testHooks().editorFails(m_fileName, Index))
         throw EAccessViolation(QStringLiteral("Access violation at address 0040A1B2 in module 'qvn-ide'. "
                                               "Read of address 00000000"));
     return m_editors.value(Index);

@@ -8,6 +8,7 @@
 #include "Profile.h"
 #include "vcl/Prompts.h"
 #include "Script.h"
+#include "TestHooks.h"
 #include "win/WindowDirectory.h"
 #include "Windows.h"
 
@@ -72,14 +73,9 @@ int main(int argc, char** argv)
     const QCommandLineOption profileOption(QStringLiteral("profile"), QStringLiteral("delphi (default) or cbuilder"),
                                            QStringLiteral("name"), QStringLiteral("delphi"));
     const QCommandLineOption addinOption(QStringLiteral("addin"), QStringLiteral("Load this add-in library"), QStringLiteral("path"));
-    const QCommandLineOption scriptOption(QStringLiteral("script"), QStringLiteral("Run this JavaScript file, then exit"),
-                                          QStringLiteral("file"));
-    const QCommandLineOption headlessOption(QStringLiteral("headless"), QStringLiteral("No display (offscreen)"));
-    const QCommandLineOption failOption(QStringLiteral("fail-editor"),
-                                        QStringLiteral("Test switch: the module of FILE fails for editor INDEX "
-                                                       "as an access violation would"),
-                                        QStringLiteral("file:index"));
-    parser.addOptions({profileOption, addinOption, scriptOption, headlessOption, failOption});
+    parser.addOptions({profileOption, addinOption});
+    const host::TestHookOptions testHooks;
+    testHooks.addTo(parser);
     parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Files or projects to open"));
     if (!parser.parse(arguments)) {
         std::fprintf(stderr, "qvn-ide: %s\n", qPrintable(parser.errorText()));
@@ -87,7 +83,8 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all"))) {
         // Without an application the usage line cannot name the program itself.
-        std::fputs(qPrintable(parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("qvn-ide"))), stdout);
+        const QString usage = parser.helpText().replace(QLatin1String("<executable_name>"), QLatin1String("qvn-ide"));
+        std::fputs(qPrintable(usage + testHooks.help()), stdout);
         return 0;
     }
     if (!headless && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -107,11 +104,7 @@ int main(int argc, char** argv)
     }
     vcl::Application::instance();
     std::shared_ptr<host::Ide> ide = host::Ide::create(profile);
-    if (parser.isSet(failOption)) {
-        const QString spec = parser.value(failOption);
-        const qsizetype colon = spec.lastIndexOf(QLatin1Char(':'));
-        ide->setFailingEditor(spec.left(colon), spec.mid(colon + 1).toInt());
-    }
+    testHooks.apply(parser, ide->testHooks());
     placeWindows(*ide);
     ide->mainWindow()->show();
     ide->projectManager()->show();
@@ -125,10 +118,10 @@ int main(int argc, char** argv)
         for (const QString& addin : host::registeredAddins(*ide) + parser.values(addinOption))
             host::loadAddin(*ide, addin);
     };
-    if (parser.isSet(scriptOption)) {
+    if (parser.isSet(testHooks.script)) {
         // Start-up runs with the script's prompts in place: a prompt it shows
         // fails the script instead of waiting for a person.
-        code = host::runScript(*ide, parser.value(scriptOption), start);
+        code = host::runScript(*ide, parser.value(testHooks.script), start);
     } else {
         start();
         code = app.exec();

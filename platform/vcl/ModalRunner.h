@@ -1,7 +1,9 @@
 #pragma once
-// The modal runner: every modal form is shown through vcl::showModal. Tests
-// install a handler that receives each form when it would be shown, works its
-// named controls and returns the modal result, without a nested event loop.
+// The modal runner: every modal form is shown through vcl::showModal. Test
+// hook: tests and the host's scripts install a handler that receives each form
+// when it would be shown, works its named controls and returns the modal
+// result, without a nested event loop (ScriptedPrompts::modalHandler answers
+// forms from the scripted queue). Nothing else installs one.
 #include <functional>
 
 class QDialog;
@@ -16,7 +18,7 @@ using ModalHandler = std::function<int(QDialog* form)>;
 // event loop runs; then the form is closed with the result the handler returned.
 int showModal(QDialog* form);
 
-// Installs a handler (empty: run exec() again); returns the previous one.
+// Test hook: installs a handler (empty: run exec() again); returns the previous one.
 ModalHandler setModalHandler(ModalHandler handler);
 
 // Installs a handler for the life of the guard, then puts the previous one back.

@@ -1,8 +1,9 @@
 #pragma once
 // The prompts seam: every message box, question, input box, file dialog,
 // folder browser and colour dialog goes through vcl::prompts(). The Qt
-// implementation shows real dialogs; ScriptedPrompts answers from a queue a
-// test fills, so no test ever waits for a person.
+// implementation shows real dialogs; ScriptedPrompts (the test hook at the end)
+// answers from a queue a test or a host script fills, so no test ever waits
+// for a person.
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -97,7 +97,7 @@ TEST_F(HostHelperTest, EditorIndexRetryWithTheHostsSwitch)
 {
     start("delphi");
     writeDelphiProject();
-    ide->setFailingEditor(QStringLiteral("Unit1.pas"), 0);
+    ide->testHooks().setFailingEditor(QStringLiteral("Unit1.pas"), 0);
     ide->openFile(path("Unit1.pas"));
     const auto unit = TIDEHelper::FindModule(path("Unit1.pas"));
     ASSERT_TRUE(unit);

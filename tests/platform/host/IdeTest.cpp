@@ -107,7 +107,7 @@ TEST_F(HostFixture, ProjectModulesEditorsAndOwnersThroughTheOpenToolsApi)
 
 TEST_F(HostFixture, EditorIndexCanBeMadeToFailAsAnAccessViolation)
 {
-    m_ide->setFailingEditor(QStringLiteral("Unit1.pas"), 0);
+    m_ide->testHooks().setFailingEditor(QStringLiteral("Unit1.pas"), 0);
     m_ide->openFile(path("Unit1.pas"));
     auto unit = moduleServices()->FindModule(path("Unit1.pas"));
     EXPECT_THROW(unit->GetModuleFileEditor(0), EAccessViolation);

@@ -275,6 +275,11 @@ TEST_F(Script, UsageNeedsNoDisplay)
     const QString usage = QString::fromLocal8Bit(ide.readAllStandardOutput());
     EXPECT_TRUE(usage.startsWith(QStringLiteral("Usage: qvn-ide [options] files"))) << usage.toStdString();
     EXPECT_TRUE(usage.contains(QStringLiteral("--script <file>")));
+    // The options that exist for tests stand apart, after the user's.
+    const qsizetype hooks = usage.indexOf(QStringLiteral("\nTest hooks (for tests and scripted runs):\n"));
+    ASSERT_GT(hooks, usage.indexOf(QStringLiteral("--addin <path>"))) << usage.toStdString();
+    for (const char* option : {"--script <file>", "--headless", "--fail-editor <file:index>"})
+        EXPECT_GT(usage.indexOf(QLatin1String(option)), hooks) << option;
 }
 
 TEST_F(Script, ReadOnlyFileOpensReadOnly)
