@@ -26,16 +26,6 @@ namespace {
 
 Ide* g_ide = nullptr;
 
-QString extensionOf(const QString& fileName) { return QFileInfo(fileName).suffix().toLower(); }
-
-QString withExtension(const QString& fileName, const QString& extension)
-{
-    const QFileInfo info(fileName);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
-}
-
-bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-
 } // namespace
 
 // ---------------------------------------------------------------- life

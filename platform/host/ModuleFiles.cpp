@@ -11,8 +11,6 @@
 
 namespace host {
 
-namespace {
-
 QString extensionOf(const QString& fileName) { return QFileInfo(fileName).suffix().toLower(); }
 
 QString withExtension(const QString& fileName, const QString& extension)
@@ -20,6 +18,10 @@ QString withExtension(const QString& fileName, const QString& extension)
     const QFileInfo info(fileName);
     return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
 }
+
+bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+namespace {
 
 // A source buffer over a file's text, read-only when the file is.
 std::shared_ptr<SourceBuffer> fileBuffer(const Profile& profile, Module* module, const QString& fileName,

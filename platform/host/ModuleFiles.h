@@ -11,6 +11,14 @@
 
 namespace host {
 
+// File names as the IDE derives and compares them.
+// The extension, lower case, without its dot ("pas").
+QString extensionOf(const QString& fileName);
+// The name with its extension replaced (given with its dot: ".dfm").
+QString withExtension(const QString& fileName, const QString& extension);
+// One file to the IDE: the names are equal ignoring case.
+bool sameFile(const QString& a, const QString& b);
+
 // A text file's contents; "Cannot open file ..." when it cannot be read.
 QString readTextFile(const QString& fileName);
 // Writes the text; "Cannot create file ..." when it cannot be written.

@@ -1,13 +1,13 @@
 #include "TestHooks.h"
 
+#include "ModuleFiles.h"
+
 #include <QCommandLineParser>
 #include <QFileInfo>
 
 namespace host {
 
 namespace {
-
-bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 QCommandLineOption hiddenOption(const QString& name, const QString& description, const QString& valueName = {})
 {
