@@ -6,6 +6,7 @@
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
+#include <QFile>
 #include <QScopeGuard>
 
 // ---------------------------------------------------------------- Check In
@@ -32,10 +33,16 @@ void TQVNExecuteCheckIn::ExecuteItem(const std::shared_ptr<IQVNItem>& Item, cons
     const auto vssItem = Item->GetVSSItem();
     if (!vssItem)
         throw EQVNException(path + QStringLiteral(" is not in SourceSafe"));
-    const int latest = vssItem->VersionNumber();
-    const auto base = CheckedOutVersion(vssItem, Item->GetDatabase()->GetUserName());
     if (Flags.ReadOnly && FWriteableFiles->Matches(path))
         Flags.ReadOnly = false;
+    // Checked in already by a run that ended before it left the local copy as
+    // a check-in does (the IDE killed between the two): finish that part only.
+    if (vssItem->IsCheckedOut() != VSSFILE_CHECKEDOUT_ME && !Item->IsDifferent(path)) {
+        LeaveCheckedInCopy(path, Flags);
+        return;
+    }
+    const int latest = vssItem->VersionNumber();
+    const auto base = CheckedOutVersion(vssItem, Item->GetDatabase()->GetUserName());
     if (base->VersionNumber() == latest) {
         Item->CheckIn(path, Comment, Flags);
         return;
@@ -43,6 +50,16 @@ void TQVNExecuteCheckIn::ExecuteItem(const std::shared_ptr<IQVNItem>& Item, cons
     // SourceSafe's merge rewrites the local file however the merge ends.
     const auto reload = qScopeGuard([&] { FDone.Add(Item); });
     FMerge->MergeCheckIn(Item, path, base, Flags, Comment);
+}
+
+void TQVNExecuteCheckIn::LeaveCheckedInCopy(const QString& Path, const TQVNFlags& Flags)
+{
+    if (Flags.DeleteLocal) {
+        if (!QFile::remove(Path))
+            throw EQVNException(Path + QStringLiteral(" could not be deleted"));
+    } else if (!win::setReadOnly(Path, Flags.ReadOnly)) {
+        throw EQVNException(Path + QStringLiteral(" could not be made read-only"));
+    }
 }
 
 std::shared_ptr<IVSSItem> CheckedOutVersion(const std::shared_ptr<IVSSItem>& VSSItem, const QString& User)

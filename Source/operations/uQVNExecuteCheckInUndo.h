@@ -21,6 +21,9 @@ protected:
     void GetTitle(QString& Title) override;
 
 private:
+    // What a check-in leaves in the local copy of a file it checked in.
+    void LeaveCheckedInCopy(const QString& Path, const TQVNFlags& Flags);
+
     std::unique_ptr<TRegWriteableFiles> FWriteableFiles;
     std::unique_ptr<TQVNMergeCheckIn> FMerge;
 };

@@ -14,30 +14,36 @@ namespace {
 
 constexpr char InsideMarker[] = "QVN_TEST_INSIDE_CHILD";
 
-void expectPassed(QProcess& process)
-{
-    ASSERT_TRUE(process.waitForFinished(120000)) << "the child test did not end";
-    const QByteArray output = process.readAll();
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
-}
-
 QString self() { return QFileInfo("/proc/self/exe").symLinkTarget(); }
 
 } // namespace
 
 bool insideChild() { return qEnvironmentVariableIsSet(InsideMarker); }
 
-void runInChild(const QString& test)
+void expectChildPassed(QProcess& child)
+{
+    ASSERT_TRUE(child.waitForFinished(120000)) << "the child test did not end";
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+std::unique_ptr<QProcess> startInChild(const QString& test, const QProcessEnvironment& extra)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(extra);
     env.insert(InsideMarker, "1");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(self(), {"--gtest_filter=" + test});
-    expectPassed(child);
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setProcessChannelMode(QProcess::MergedChannels);
+    child->start(self(), {"--gtest_filter=" + test});
+    return child;
+}
+
+void runInChild(const QString& test, const QProcessEnvironment& extra)
+{
+    expectChildPassed(*startInChild(test, extra));
 }
 
 void runUnderKeyring(const QString& test)
@@ -60,7 +66,7 @@ void runUnderKeyring(const QString& test)
                   {"--", "sh", "-c",
                    "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null && exec \"$0\" \"$1\"",
                    self(), "--gtest_filter=" + test});
-    expectPassed(session);
+    expectChildPassed(session);
 }
 
 } // namespace qvntest

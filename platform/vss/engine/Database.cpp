@@ -70,6 +70,7 @@ void Database::Impl::requireUser() const
 {
     if (!loggedOn)
         throw VSSError(VSS_E_NOT_OPEN, "The SourceSafe database has not been opened");
+    requireStore();
 }
 
 int Database::Impl::latestNumber(std::int64_t itemId) const
@@ -762,9 +763,8 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         if (fresh.isProject()) {
             d->getProject(fresh, localPath, flags);
         } else {
-            const fs::path local(localPath);
             d->requireNoFolderLink(fresh, localPath);
-            removeLeftoverTemporaries(local.parent_path().string(), {local.filename().string()});
+            removeLeftoverTemporariesOf(localPath);
             if (auto record = d->getFile(fresh, localPath, flags))
                 d->recordGets({std::move(*record)});
         }
@@ -835,6 +835,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const std::string local = localPath.empty() ? d->myCheckout(fresh.id)->localPath : localPath;
         d->requireNoFolderLink(fresh, local);
         requireStorableFile(local);
+        removeLeftoverTemporariesOf(local);
         Bytes text = readFile(local);
         if (!allowConflictMarkers && !fresh.binary && !isBinaryContent(text) && holdsConflictMarkers(textOf(text)))
             throw VSSError(VSS_E_CONFLICT_MARKERS, "The file " + local +

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
@@ -321,6 +322,12 @@ void WriteBatch::finish()
         ::close(fd);
     }
     m_folders.clear();
+}
+
+void removeLeftoverTemporariesOf(const std::string& file)
+{
+    const std::filesystem::path path(file);
+    removeLeftoverTemporaries(path.parent_path().string(), {path.filename().string()});
 }
 
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names)

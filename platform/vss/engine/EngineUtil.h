@@ -72,6 +72,8 @@ bool isExecutable(const std::string& path);
 // Removes what writeFileAtomic leaves when killed, "NAME.qvnDIGITS.tmp" in
 // Folder for the names given, unless a live writer still holds it.
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names);
+// Those left beside one local file (a Get or Check In of it is about to write it).
+void removeLeftoverTemporariesOf(const std::string& file);
 // A symbolic link is replaced by a copy of the file it leads to, whose own
 // attribute never changes.
 void setReadOnly(const std::string& path, bool readOnly);

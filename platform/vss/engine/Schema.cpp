@@ -60,6 +60,11 @@ CREATE TABLE IF NOT EXISTS workfolds(
 // The store as this process may use it. One it may not write is read only;
 // where it cannot even keep the log's index beside it (a read-only mount, or
 // a folder it may only read while nobody uses the store) it is read immutable.
+VSSError missingStore(const std::string& store)
+{
+    return VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " is missing");
+}
+
 std::unique_ptr<sqlite::Database> openStore(const std::string& file)
 {
     using Mode = sqlite::Database::Mode;
@@ -201,6 +206,13 @@ std::string Database::create(const std::string& folder)
     });
 }
 
+void Database::Impl::requireStore() const
+{
+    const std::string store = joinPath(dataFolder, StoreFileName);
+    if (!fileExists(store))
+        throw missingStore(store);
+}
+
 Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
 {
     initSodium();
@@ -220,7 +232,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     d->dataFolder = realData.string();
     const std::string store = joinPath(d->dataFolder, StoreFileName);
     if (!fileExists(store))
-        throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " is missing");
+        throw missingStore(store);
     try {
         d->db = openStore(store);
         d->db->exec("SELECT COUNT(*) FROM items");

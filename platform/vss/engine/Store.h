@@ -254,6 +254,7 @@ struct Database::Impl {
 
     // Database.cpp: versions, check-outs, working folders, new items
     void afterCommit(std::function<void()> step);
+    // Logged on, and the store still where it was opened (requireStore).
     void requireUser() const;
     int latestNumber(std::int64_t itemId) const;
     int versionOf(const Item& item) const;
@@ -282,6 +283,10 @@ struct Database::Impl {
     void addLocalCopies();
     bool addColumn(const std::string& table, const std::string& name, const std::string& definition);
     void addMissingColumns();
+
+    // Schema.cpp: a database folder renamed or removed under an open session
+    // would go on being written through the open store, unseen by everybody else.
+    void requireStore() const;
 
     // Paths.cpp: items by path, through the path cache
     Item root() const;

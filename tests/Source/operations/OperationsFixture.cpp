@@ -18,13 +18,8 @@ void OperationsTest::SetUp()
 {
     AccessTest::SetUp();
     ide = host::Ide::create(host::Profile::named(QStringLiteral("delphi")));
-    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    ini = accesstest::createDatabase(name);
+    MakeDatabase();
     QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
-    for (const char* file : {"a.pas", "b.pas", "c.pas", "d.pas", "e.pas"})
-        accesstest::addFile(ini, "$/Proj", file, std::string("unit ") + file + ";\n");
-    adminFolder = q(qvntest::makeDir(name + "-admin/proj").string());
-    joeFolder = q(qvntest::makeDir(name + "-joe/proj").string());
     dbManager = std::make_unique<TQVNDBManagerImpl>();
     itemsManager = std::make_unique<TQVNItemsManagerImpl>();
     DBManager = dbManager.get();
@@ -36,6 +31,16 @@ void OperationsTest::SetUp()
     // Admin's working copies, read-only as SourceSafe leaves them.
     for (const char* file : {"a.pas", "b.pas", "c.pas", "d.pas", "e.pas"})
         item(file)->Get(local(file), TQVNGetFlags());
+}
+
+void OperationsTest::MakeDatabase()
+{
+    const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    ini = accesstest::createDatabase(name);
+    for (const char* file : {"a.pas", "b.pas", "c.pas", "d.pas", "e.pas"})
+        accesstest::addFile(ini, "$/Proj", file, std::string("unit ") + file + ";\n");
+    adminFolder = q(qvntest::makeDir(name + "-admin/proj").string());
+    joeFolder = q(qvntest::makeDir(name + "-joe/proj").string());
 }
 
 void OperationsTest::TearDown()

@@ -22,6 +22,9 @@ class OperationsTest : public accesstest::AccessTest {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Sets ini, adminFolder and joeFolder: a new database holding $/Proj's
+    // files and two empty working folders, unless a test brings its own.
+    virtual void MakeDatabase();
 
     // Each file of $/Proj ("a.pas" ... "e.pas") starts as "unit <name>;\n".
     // The current user's (Admin's) item of a file of its working folder.

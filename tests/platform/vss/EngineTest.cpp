@@ -854,6 +854,70 @@ TEST(VssAfterAKill, GetRemovesLeftoversAndSettlesCopiesWithoutAsking)
     EXPECT_FALSE(vsstest::writeable(gCopy));
 }
 
+// A kill while a check-in wrote its copy leaves a temporary beside it; the next
+// check-in of that copy removes it, and only its own.
+TEST(VssAfterAKill, CheckInRemovesTheLeftoverOfItsCopy)
+{
+    TwoWorkingFolders w("after-kill-checkin", "f.txt", "a\n", "b\n");
+    const fs::path folder = fs::path(w.aliceCopy).parent_path();
+    for (const char* name : {"f.txt.qvn42.tmp", "g.txt.qvn42.tmp"})
+        writeText((folder / name).string(), "partial");
+    w.alice->checkout(w.file, "", w.aliceCopy, 0);
+    writeText(w.aliceCopy, "c\n");
+    w.alice->checkin(w.file, "", w.aliceCopy, 0);
+    EXPECT_FALSE(fs::exists(folder / "f.txt.qvn42.tmp"));
+    EXPECT_TRUE(fs::exists(folder / "g.txt.qvn42.tmp"));
+}
+
+// A database folder renamed (or its data folder, or the store removed) under
+// a session: every operation of that session fails naming the store it had
+// open, and changes nothing in the moved store or in the working folder; with
+// the folder back the session works again.
+TEST(VssDatabaseGone, OperationsFailNamingTheStoreAndChangeNothing)
+{
+    TwoWorkingFolders w("gone", "f.txt", "a\n", "b\n");
+    const vss::Item root = w.alice->item("$/", false);
+    const vss::Item g = w.alice->addFileContent(root, "g.txt", vss::Bytes{'g', '\n'}, false, "");
+    const std::string gCopy = (fs::path(w.aliceCopy).parent_path() / "g.txt").string();
+    w.alice->checkout(g, "", gCopy, 0);
+    writeText(gCopy, "g2\n");
+    const fs::path folder = fs::path(w.ini).parent_path();
+    const std::string store = w.alice->dataFolder() + "/srcsafe.db";
+    const struct {
+        const char* name;
+        std::function<void()> call;
+    } operations[] = {
+        {"get", [&] { w.alice->get(w.file, w.aliceCopy, VSSFLAG_REPREPLACE); }},
+        {"checkout", [&] { w.alice->checkout(w.file, "", w.aliceCopy, 0); }},
+        {"checkin", [&] { w.alice->checkin(g, "", gCopy, 0); }},
+        {"undo", [&] { w.alice->undoCheckout(g, gCopy, 0); }},
+        {"add", [&] { w.alice->addFileContent(root, "h.txt", vss::Bytes{'h'}, false, ""); }},
+    };
+    const fs::path moved = folder.string() + "-moved";
+    fs::rename(folder, moved);
+    for (const auto& operation : operations) {
+        SCOPED_TRACE(operation.name);
+        try {
+            operation.call();
+            ADD_FAILURE() << "no error";
+        } catch (const VSSError& e) {
+            EXPECT_EQ(e.Code(), VSS_E_DATABASE);
+            EXPECT_EQ(e.Message(), "The SourceSafe database " + store + " is missing");
+        }
+    }
+    EXPECT_EQ(readFile(w.aliceCopy), "a\n");
+    EXPECT_EQ(readFile(gCopy), "g2\n");
+    {
+        const auto there = logOn((moved / "SrcSafe.ini").string(), "Bob", "secret");
+        EXPECT_EQ(there->versionNumber(there->item("$/g.txt", false)), 1);
+        EXPECT_EQ(there->checkouts(there->item("$/g.txt", false)).size(), 1u);
+        EXPECT_FALSE(there->find("$/h.txt", false));
+    }
+    fs::rename(moved, folder);
+    w.alice->checkin(g, "", gCopy, 0);
+    EXPECT_EQ(w.alice->versionNumber(g), 2);
+}
+
 TEST(VssUsers, AddDeleteAndChangePasswords)
 {
     const std::string ini = newDatabase("users");
