@@ -122,6 +122,19 @@ TEST_F(Script, AnsweredPromptsAndExitCode)
     EXPECT_FALSE(read("Unit1.pas").startsWith(QLatin1Char('x')));
 }
 
+TEST_F(Script, AnswerThePromptCannotTakeFailsAtTheCallAndCancels)
+{
+    const IdeRun r = run(R"(ide.open("DIR/Unit1.pas");
+ide.activeEditor().type("x");
+ide.answer("^Save changes to Unit1\\.pas\\?$", "Maybe");
+try { ide.find("FileCloseCommand").trigger(); } catch (e) { console.log("raised: " + e.message); }
+if (ide.modules().length !== 1) throw new Error("closed: " + ide.modules());
+)");
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.output.contains(QStringLiteral("raised: no button \"Maybe\" for: Save changes to Unit1.pas?"))) << r.output.toStdString();
+    EXPECT_FALSE(read("Unit1.pas").startsWith(QLatin1Char('x')));
+}
+
 TEST_F(Script, ReadOnlyBufferAndIncrementalSearchInTheEditor)
 {
     const IdeRun r = run(R"(
