@@ -1,7 +1,9 @@
 #pragma once
 // The IDE: its open modules, its windows and the Open Tools API services it
 // offers add-ins (BorlandIDEServices is this object; ToolServices a small
-// companion). Everything runs on the main thread.
+// companion). It composes the parts that do the work: ModuleFiles (the files
+// on disk), Notifiers, KeyBindings, ToDoManagers, ToolServices, TestHooks.
+// Everything runs on the main thread.
 #include "IdeError.h"
 #include "Modules.h"
 #include "Notifiers.h"
@@ -13,9 +15,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace vcl {
 class ActionList;
