@@ -43,6 +43,11 @@
 // the local copy's text; the files a Get writes come first and their records
 // after, in one transaction per Get. Removing a local file, setting a checked-
 // in copy read-only and removing a served backup come after the commit.
+// Every operation of a logged-on user first checks that the store is still
+// at its path (requireStore): a database folder renamed or removed under a
+// session fails that operation, naming the store, instead of being written
+// where nobody else looks. A Get or Check In of a file first removes the
+// temporaries a killed write left beside it.
 //
 // Durable when: a commit is durable when it returns (synchronous=FULL in WAL
 // mode). A local file is written to a synced temporary file renamed over it;
