@@ -375,16 +375,24 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
     return true;
 }
 
-void Ide::reloadModule(Module* module, const QString& fileName)
+bool Ide::reloadModule(Module* module, const QString& fileName)
 {
     // A type library itself is closed and reopened, never reloaded in place;
     // its _TLB source is a text like any other.
     if (module->kind() == Module::Kind::TypeLib && sameFile(fileName, module->GetFileName()))
         throw IdeError(QStringLiteral("A type library cannot be reloaded; close and reopen it"));
+    // Unsaved text is the user's: only the user lets it go.
+    if (module->modified() &&
+        vcl::prompts().messageBox(QStringLiteral("%1 has changed on disk and has unsaved changes in the editor. Reload "
+                                                 "it and lose your changes?")
+                                      .arg(QFileInfo(module->GetFileName()).fileName()),
+                                  m_profile.productIdentifier, vcl::MB_YESNO | vcl::MB_ICONWARNING) != vcl::IDYES)
+        return false;
     rereadModule(*module);
     if (auto view = m_formViews.value(module))
         view->refresh();
     emit modulesChanged();
+    return true;
 }
 
 // ---------------------------------------------------------------- projects
@@ -552,8 +560,7 @@ bool Ide::ReloadFile(const QString& FileName)
     auto module = moduleOfFile(FileName);
     if (!module)
         return false;
-    reloadModule(module.get(), FileName);
-    return true;
+    return reloadModule(module.get(), FileName);
 }
 
 bool Ide::SaveFile(const QString& FileName)

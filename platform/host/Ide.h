@@ -68,8 +68,10 @@ public:
     bool closeAll();
     // Saves the module's files (under a new name for Save As); false when cancelled.
     bool saveModule(Module* module, const QString& newFileName = {});
-    // Reads the module's files again (the file asked for tells a type library from its source).
-    void reloadModule(Module* module, const QString& fileName);
+    // Reads the module's files again (the file asked for tells a type library
+    // from its source). A module with unsaved changes asks first; false when
+    // the user keeps them.
+    bool reloadModule(Module* module, const QString& fileName);
     std::shared_ptr<Module> moduleOfFile(const QString& fileName) const; // module or any of its files, ignoring case
     QList<std::shared_ptr<Module>> modules() const { return m_modules; }
     std::shared_ptr<Module> currentModule() const { return m_current.lock(); }

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -612,6 +613,51 @@ TEST_F(HostFixture, DamagedBinaryFormGivesTheReadersErrorOnOpenAndOnReload)
         EXPECT_EQ(e.what(), expected);
     }
     EXPECT_TRUE(unit->form()->text().contains(QStringLiteral("Left = 192"))) << "the form keeps what it had";
+}
+
+// A reload never drops unsaved text silently: a module with changes in its
+// editor (its text or its form) asks first; No keeps the changes as they
+// are, still unsaved, Yes takes the text on disk. A module without changes
+// is reloaded without a question.
+TEST_F(HostFixture, ReloadOfAModuleWithUnsavedChangesKeepsThemUntilTheUserDecides)
+{
+    const auto question = [](const QString& name) {
+        return QLatin1Char('^') +
+               QRegularExpression::escape(name + " has changed on disk and has unsaved changes in the editor. Reload it "
+                                                 "and lose your changes?") +
+               QLatin1Char('$');
+    };
+    auto prompts = std::make_shared<vcl::ScriptedPrompts>();
+    vcl::ScopedPrompts scoped(prompts);
+    m_ide->openFile(path("Unit2.pas"));
+    auto buffer = m_ide->topBuffer();
+    write(QStringLiteral("Unit2.pas"), QStringLiteral("unit Unit2; { on disk }\r\n"));
+    ASSERT_TRUE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { on disk }\n"));
+
+    buffer->setText(QStringLiteral("unit Unit2; { typed }\r\n"));
+    write(QStringLiteral("Unit2.pas"), QStringLiteral("unit Unit2; { on disk again }\r\n"));
+    prompts->expectMessageBox(question("Unit2.pas"), vcl::IDNO);
+    EXPECT_FALSE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { typed }\n"));
+    EXPECT_TRUE(buffer->GetModified());
+    ASSERT_EQ(prompts->shownPrompts().size(), 1);
+    EXPECT_EQ(prompts->shownPrompts()[0].flags, vcl::MB_YESNO | vcl::MB_ICONWARNING);
+    prompts->expectMessageBox(question("Unit2.pas"), vcl::IDYES);
+    EXPECT_TRUE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { on disk again }\n"));
+    EXPECT_FALSE(buffer->GetModified());
+
+    write(QStringLiteral("Unit1.dfm"), QStringLiteral("object Form1: TForm1\r\n  Left = 192\r\nend\r\n"));
+    auto unit = m_ide->openFile(path("Unit1.pas"));
+    ASSERT_TRUE(unit && unit->form());
+    unit->form()->setProperty(QStringLiteral("Left"), QStringLiteral("5"));
+    write(QStringLiteral("Unit1.dfm"), QStringLiteral("object Form1: TForm1\r\n  Left = 300\r\nend\r\n"));
+    prompts->expectMessageBox(question("Unit1.pas"), vcl::IDNO);
+    EXPECT_FALSE(m_ide->ReloadFile(path("Unit1.pas")));
+    EXPECT_TRUE(unit->form()->text().contains(QStringLiteral("Left = 5"))) << unit->form()->text().toStdString();
+    EXPECT_TRUE(prompts->failures().isEmpty()) << prompts->failures().join('\n').toStdString();
+    EXPECT_TRUE(prompts->pending().isEmpty());
 }
 
 TEST_F(HostFixture, NewUnitJoinsTheProjectAndSavingAsksForItsName)
