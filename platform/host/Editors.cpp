@@ -11,12 +11,33 @@
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <filesystem>
 
 namespace host {
 
 // ---------------------------------------------------------------- EditorBase
 
-EditorBase::EditorBase(Module* module, QString fileName) : m_module(module), m_fileName(std::move(fileName)) {}
+EditorBase::EditorBase(Module* module, QString fileName)
+    : m_module(module)
+    , m_fileName(std::move(fileName))
+    , m_disk(diskState())
+{
+}
+
+EditorBase::DiskState EditorBase::diskState() const
+{
+    std::error_code error;
+    const std::filesystem::path file = m_fileName.toStdString();
+    const auto time = std::filesystem::last_write_time(file, error);
+    if (error)
+        return {};
+    const auto size = std::filesystem::file_size(file, error);
+    return {true, error ? -1 : std::int64_t(size), std::int64_t(time.time_since_epoch().count())};
+}
+
+void EditorBase::noteDiskState() { m_disk = diskState(); }
+
+bool EditorBase::diskChanged() const { return !(diskState() == m_disk); }
 
 std::shared_ptr<IOTAModule> EditorBase::GetModule()
 {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTextDocument>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -26,10 +27,23 @@ public:
     void Show() override;
     Module* module() const { return m_module; }
     void detach() { m_module = nullptr; }
+    // The file on disk is as this editor last read or wrote it (made at construction).
+    void noteDiskState();
+    // The file changed on disk since then (written, replaced, made or removed).
+    bool diskChanged() const;
 
 protected:
+    struct DiskState {
+        bool exists = false;
+        std::int64_t size = 0;
+        std::int64_t time = 0; // modification time, nanoseconds
+        bool operator==(const DiskState&) const = default;
+    };
+    DiskState diskState() const;
+
     Module* m_module;
     QString m_fileName;
+    DiskState m_disk;
 };
 
 class SourceBuffer : public EditorBase, public IOTAEditBuffer, public std::enable_shared_from_this<SourceBuffer> {

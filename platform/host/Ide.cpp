@@ -381,18 +381,23 @@ bool Ide::reloadModule(Module* module, const QString& fileName)
     // its _TLB source is a text like any other.
     if (module->kind() == Module::Kind::TypeLib && sameFile(fileName, module->GetFileName()))
         throw IdeError(QStringLiteral("A type library cannot be reloaded; close and reopen it"));
-    // Unsaved text is the user's: only the user lets it go.
-    if (module->modified() &&
+    // Unsaved text is the user's. It stays while its file holds what it was
+    // read from; a file changed on disk replaces it only when the user says so.
+    const auto editors = module->editors();
+    const bool unsavedChangedOnDisk = std::any_of(editors.begin(), editors.end(), [](const auto& editor) {
+        return editor->GetModified() && editor->diskChanged();
+    });
+    const bool replace =
+        unsavedChangedOnDisk &&
         vcl::prompts().messageBox(QStringLiteral("%1 has changed on disk and has unsaved changes in the editor. Reload "
                                                  "it and lose your changes?")
                                       .arg(QFileInfo(module->GetFileName()).fileName()),
-                                  m_profile.productIdentifier, vcl::MB_YESNO | vcl::MB_ICONWARNING) != vcl::IDYES)
-        return false;
-    rereadModule(*module);
+                                  m_profile.productIdentifier, vcl::MB_YESNO | vcl::MB_ICONWARNING) == vcl::IDYES;
+    rereadModule(*module, !replace);
     if (auto view = m_formViews.value(module))
         view->refresh();
     emit modulesChanged();
-    return true;
+    return replace || !unsavedChangedOnDisk;
 }
 
 // ---------------------------------------------------------------- projects

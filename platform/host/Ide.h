@@ -69,8 +69,8 @@ public:
     // Saves the module's files (under a new name for Save As); false when cancelled.
     bool saveModule(Module* module, const QString& newFileName = {});
     // Reads the module's files again (the file asked for tells a type library
-    // from its source). A module with unsaved changes asks first; false when
-    // the user keeps them.
+    // from its source). Unsaved changes stay unless their file changed on
+    // disk and the user lets them go; false when the user kept them.
     bool reloadModule(Module* module, const QString& fileName);
     std::shared_ptr<Module> moduleOfFile(const QString& fileName) const; // module or any of its files, ignoring case
     QList<std::shared_ptr<Module>> modules() const { return m_modules; }

@@ -141,6 +141,7 @@ void writeModule(Module& module)
                 continue;
             writeTextFile(buffer->GetFileName(), buffer->text());
             buffer->SetModified(false);
+            buffer->noteDiskState();
         } else if (auto form = std::dynamic_pointer_cast<FormEditor>(editor)) {
             if (!form->GetModified() && QFile::exists(form->GetFileName()))
                 continue;
@@ -156,6 +157,7 @@ void writeModule(Module& module)
                 writeTextFile(form->GetFileName(), form->fileText());
             }
             form->markSaved();
+            form->noteDiskState();
         }
     }
     // An unchanged .bpr is not written again (it may be read-only, checked in).
@@ -165,11 +167,16 @@ void writeModule(Module& module)
     }
 }
 
-void rereadModule(Module& module)
+void rereadModule(Module& module, bool keepUnsaved)
 {
     for (const auto& editor : module.editors()) {
         if (!QFile::exists(editor->GetFileName()))
             continue;
+        if (keepUnsaved && editor->GetModified()) {
+            if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor))
+                buffer->SetIsReadOnly(win::isReadOnly(buffer->GetFileName()));
+            continue;
+        }
         if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor)) {
             const QString text = readTextFile(buffer->GetFileName());
             if (withLfBreaks(text) != buffer->plainText()) {
@@ -186,9 +193,10 @@ void rereadModule(Module& module)
             form->takeLineBreaksOf(text);
             form->markSaved();
         }
+        editor->noteDiskState();
     }
     if (auto project = dynamic_cast<ProjectModule*>(&module)) {
-        if (project->builder()) {
+        if (project->builder() && !(keepUnsaved && project->projectFileModified())) {
             project->setProjectText(readTextFile(project->GetFileName()));
             project->setProjectFileModified(false);
         }

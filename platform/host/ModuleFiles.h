@@ -30,7 +30,8 @@ std::shared_ptr<Module> readModule(const Profile& profile, const QString& fileNa
 // Writes the module's changed files and those not on disk yet.
 void writeModule(Module& module);
 // Reads the module's files again into its editors; a file gone from disk
-// leaves its editor as it is.
-void rereadModule(Module& module);
+// leaves its editor as it is. With KeepUnsaved an editor holding unsaved
+// changes keeps them and only takes the file's read-only attribute.
+void rereadModule(Module& module, bool keepUnsaved = false);
 
 } // namespace host

@@ -615,10 +615,11 @@ TEST_F(HostFixture, DamagedBinaryFormGivesTheReadersErrorOnOpenAndOnReload)
     EXPECT_TRUE(unit->form()->text().contains(QStringLiteral("Left = 192"))) << "the form keeps what it had";
 }
 
-// A reload never drops unsaved text silently: a module with changes in its
-// editor (its text or its form) asks first; No keeps the changes as they
-// are, still unsaved, Yes takes the text on disk. A module without changes
-// is reloaded without a question.
+// A reload never drops unsaved text silently. While the file holds what the
+// editor read (only its attribute changed), the unsaved text stays without
+// a question. A file changed on disk asks first: No keeps the changes as
+// they are, still unsaved; Yes takes the text on disk. The same for a form.
+// A module without changes is reloaded without a question.
 TEST_F(HostFixture, ReloadOfAModuleWithUnsavedChangesKeepsThemUntilTheUserDecides)
 {
     const auto question = [](const QString& name) {
@@ -636,6 +637,14 @@ TEST_F(HostFixture, ReloadOfAModuleWithUnsavedChangesKeepsThemUntilTheUserDecide
     EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { on disk }\n"));
 
     buffer->setText(QStringLiteral("unit Unit2; { typed }\r\n"));
+    const auto permissions = QFile::permissions(path("Unit2.pas"));
+    ASSERT_TRUE(QFile::setPermissions(path("Unit2.pas"), QFileDevice::ReadOwner));
+    EXPECT_TRUE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { typed }\n"));
+    EXPECT_TRUE(buffer->GetModified());
+    EXPECT_TRUE(buffer->GetIsReadOnly()) << "the attribute follows the file";
+    ASSERT_TRUE(QFile::setPermissions(path("Unit2.pas"), permissions));
+
     write(QStringLiteral("Unit2.pas"), QStringLiteral("unit Unit2; { on disk again }\r\n"));
     prompts->expectMessageBox(question("Unit2.pas"), vcl::IDNO);
     EXPECT_FALSE(m_ide->ReloadFile(path("Unit2.pas")));
