@@ -281,6 +281,7 @@ void WriteBatch::flush()
             (syncFileSystem(file.fd) ? synced : unsynced).insert(info.st_dev);
     }
     std::optional<VSSError> failure;
+    const std::int64_t placing = clockNow();
     for (const Pending& file : pending) {
         const Temporary temp{file.temp, file.fd, {}};
         struct stat info {};
@@ -294,12 +295,19 @@ void WriteBatch::flush()
         try {
             place(temp, file.path);
             m_folders.insert(folderOf(file.path));
+            m_placedAt[file.path] = placing;
         } catch (const VSSError& e) {
             failure = e;
         }
     }
     if (failure)
         throw *failure;
+}
+
+std::optional<std::int64_t> WriteBatch::placedAt(const std::string& path) const
+{
+    const auto found = m_placedAt.find(path);
+    return found == m_placedAt.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
 }
 
 void WriteBatch::finish()

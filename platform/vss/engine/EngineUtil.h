@@ -3,6 +3,7 @@
 #include "vss/vssengine.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,6 +55,9 @@ public:
     // Writes Path's temporary file; the stamp Path has once it is in place.
     FileStamp add(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time, bool executable);
     void finish(); // throws VSSError; what was renamed before a failure stays
+    // The clock just before Path was renamed into place: until then nobody
+    // else could change what was written there.
+    std::optional<std::int64_t> placedAt(const std::string& path) const;
 
 private:
     struct Pending {
@@ -65,6 +69,7 @@ private:
 
     std::vector<Pending> m_pending;
     std::set<std::string> m_folders;
+    std::map<std::string, std::int64_t> m_placedAt;
 };
 
 // The owner-execute bit of a file (a link counts as its target).

@@ -407,13 +407,16 @@ auto Database::Impl::getFile(const Item& file, const std::string& local, std::in
 
 // Records what a Get wrote, in one transaction after its files: what is
 // recorded never runs ahead of them.
-void Database::Impl::recordGets(const std::vector<GetRecord>& records)
+void Database::Impl::recordGets(std::vector<GetRecord> records, const WriteBatch* batch)
 {
     if (records.empty())
         return;
     try {
         sqlite::Transaction tx(*db);
-        for (const GetRecord& record : records) {
+        for (GetRecord& record : records) {
+            // A file written through the batch could be changed by others only once in place.
+            if (const auto placed = batch ? batch->placedAt(record.copy.local) : std::nullopt)
+                record.copy.recorded = *placed;
             storeLocal(record.copy);
             if (record.backup)
                 recordBackup(record.copy.local, *record.backup);
@@ -446,12 +449,12 @@ void Database::Impl::getProject(const Item& project, const std::string& folder, 
     } catch (...) {
         writes = nullptr;
         batch.finish();
-        recordGets(records);
+        recordGets(std::move(records), &batch);
         throw;
     }
     writes = nullptr;
     batch.finish();
-    recordGets(records);
+    recordGets(std::move(records), &batch);
     std::string names;
     for (const std::string& path : kept)
         names += "\n  " + path;

@@ -34,8 +34,9 @@
 // what the stand-in last wrote there or took in from there (item, version,
 // size, mtime in ns, hash of the bytes; text_hash of what "is it different"
 // compares, made with keywords collapsed or not; recorded: the clock before
-// the content was written or read) and the conflict backup it left beside
-// it (path, hash).
+// the content was written or read, or for a file a project Get wrote, before
+// it was renamed into place) and the conflict backup it left beside it
+// (path, hash).
 //
 // A transaction is BEGIN IMMEDIATE: it holds the write lock from its start,
 // so whatever an operation re-reads inside it cannot change under it. It
@@ -354,7 +355,7 @@ struct Database::Impl {
     Written writeFetched(const std::string& local, const Item& file, int number, const Fetched& fetched,
                                        bool readOnly, std::int32_t flags);
     std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags);
-    void recordGets(const std::vector<GetRecord>& records);
+    void recordGets(std::vector<GetRecord> records, const WriteBatch* batch = nullptr);
     void getProject(const Item& project, const std::string& folder, std::int32_t flags);
     void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
                          std::vector<std::string>& kept, std::vector<std::string>& linked,

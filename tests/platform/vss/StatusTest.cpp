@@ -112,7 +112,9 @@ TEST(VssFastStatus, AnswersStayExactForTwoUsersInTwoWorkingFolders)
     // Touched without a change.
     setMtime(mine + "/b.pas", clockNs());
     EXPECT_FALSE(aliceSees("b.pas")) << "touched only";
-    // Just fetched: an edit keeping size and stamp is still seen.
+    // Just written: an edit keeping size and stamp is still seen.
+    fs::remove(mine + "/c.pas");
+    alice->get(alice->item("$/P/c.pas", false), mine + "/c.pas", 0);
     editKeepingStamp(mine + "/c.pas");
     EXPECT_TRUE(aliceSees("c.pas")) << "edited within the time stamp's tick";
     // Edited, then given its text back.
@@ -137,6 +139,8 @@ TEST(VssFastStatus, TheStampDecidesOnlyWhenItCanBeTrusted)
     const std::string work = fs::canonical(qvntest::makeDir("status-stamp-work")).string();
     db->get(p.item, work, VSSFLAG_RECURSYES);
     ageCopy(*db, work + "/old.pas");
+    fs::remove(work + "/new.pas");
+    db->get(db->item("$/P/new.pas", false), work + "/new.pas", 0);
     editKeepingStamp(work + "/old.pas");
     editKeepingStamp(work + "/new.pas");
     EXPECT_FALSE(db->isDifferent(db->item("$/P/old.pas", false), work + "/old.pas"))
