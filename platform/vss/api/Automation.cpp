@@ -50,6 +50,11 @@ public:
     virtual vss::Item engineItem() = 0;
 };
 
+// An item with what the status of a file takes, read with its project's
+// other files while the store stood at Generation.
+std::shared_ptr<IVSSItem> makeItem(const SessionPtr& session, const vss::Item& item,
+                                   std::optional<vss::FileStatus> status, std::uint64_t generation);
+
 vss::Item engineItemOf(const std::shared_ptr<IVSSItem>& item)
 {
     auto access = std::dynamic_pointer_cast<ItemAccess>(item);
@@ -183,10 +188,22 @@ public:
     }
 
 private:
+    // The children, and for the files what their status takes, in one go.
     const std::vector<vss::Item>& items()
     {
         if (!m_items) {
-            m_items = m_session->engine().children(m_project, m_includeDeleted);
+            vss::Database& engine = m_session->engine();
+            m_generation = engine.generation();
+            m_items = engine.children(m_project, m_includeDeleted);
+            std::vector<vss::Item> files;
+            for (const vss::Item& item : *m_items)
+                if (!item.isProject())
+                    files.push_back(item);
+            std::vector<vss::FileStatus> statuses = engine.statusOf(m_project, files);
+            m_statuses.resize(m_items->size());
+            for (std::size_t i = 0, file = 0; i < m_items->size(); ++i)
+                if (!(*m_items)[i].isProject())
+                    m_statuses[i] = std::move(statuses[file++]);
             m_objects.resize(m_items->size());
         }
         return *m_items;
@@ -195,7 +212,9 @@ private:
     std::shared_ptr<IVSSItem> object(std::size_t index)
     {
         if (!m_objects[index])
-            m_objects[index] = makeItem(m_session, (*m_items)[index]);
+            m_objects[index] = index < m_statuses.size()
+                                   ? makeItem(m_session, (*m_items)[index], m_statuses[index], m_generation)
+                                   : vssapi::makeItem(m_session, (*m_items)[index]);
         return m_objects[index];
     }
 
@@ -203,6 +222,8 @@ private:
     vss::Item m_project;
     bool m_includeDeleted = false;
     std::optional<std::vector<vss::Item>> m_items;
+    std::vector<std::optional<vss::FileStatus>> m_statuses;
+    std::uint64_t m_generation = 0;
     std::vector<std::shared_ptr<IVSSItem>> m_objects;
 };
 
@@ -264,7 +285,11 @@ private:
 template <class Base>
 class ItemObject : public Base, public ItemAccess, public std::enable_shared_from_this<ItemObject<Base>> {
 public:
-    ItemObject(SessionPtr session, vss::Item item) : m_session(std::move(session)), m_item(std::move(item)) {}
+    ItemObject(SessionPtr session, vss::Item item, std::optional<vss::FileStatus> status = std::nullopt,
+               std::optional<std::uint64_t> generation = std::nullopt)
+        : m_session(std::move(session)), m_item(std::move(item)), m_status(std::move(status)), m_generation(generation)
+    {
+    }
 
     std::shared_ptr<IVSSUnknown> QueryInterface(const GUID& iid) override
     {
@@ -284,24 +309,36 @@ public:
     int Type() override { return static_cast<int>(fresh().type); }
     bool Binary() override { return fresh().binary; }
     void SetBinary(bool binary) override { engine().setBinary(fresh(), binary); }
-    int VersionNumber() override { return engine().versionNumber(fresh()); }
+    int VersionNumber() override
+    {
+        const vss::Item item = fresh();
+        return m_status ? m_status->version : engine().versionNumber(item);
+    }
     std::shared_ptr<IVSSItem> Parent() override
     {
         auto parent = engine().parent(fresh());
         return parent ? makeItem(m_session, *parent) : nullptr;
     }
-    int IsCheckedOut() override { return engine().checkoutState(fresh()); }
+    int IsCheckedOut() override
+    {
+        const vss::Item item = fresh();
+        return m_status ? m_status->checkoutState : engine().checkoutState(item);
+    }
     std::shared_ptr<IVSSCheckouts> Checkouts() override
     {
         return std::make_shared<CheckoutsObject>(engine().checkouts(fresh()));
     }
     bool IsDifferent(const std::string& local) override
     {
-        return engine().isDifferent(fresh(), local.empty() ? LocalSpec() : local);
+        const vss::Item item = fresh();
+        const std::string path = local.empty() ? LocalSpec() : local;
+        return m_status ? engine().isDifferent(item, path, *m_status) : engine().isDifferent(item, path);
     }
     std::string LocalSpec() override
     {
         const vss::Item item = fresh();
+        if (m_status && (!m_status->localPath.empty() || m_session->version >= 6))
+            return m_status->localPath;
         std::string folder = engine().workingFolder(item);
         if (folder.empty() && m_session->version < 6) {
             folder = currentFolder();
@@ -379,11 +416,18 @@ public:
 protected:
     vss::Database& engine() { return m_session->engine(); }
 
+    // The item as the store holds it now: read again, and what was read with
+    // it dropped, whenever the store may have changed since.
     vss::Item fresh()
     {
         if (m_destroyed)
             throw VSSError(VSS_E_DESTROYED, "The item " + m_item.spec + " has been destroyed");
-        m_item = engine().refresh(m_item);
+        const std::uint64_t now = engine().generation();
+        if (m_generation != now) {
+            m_status.reset();
+            m_item = engine().refresh(m_item);
+            m_generation = now;
+        }
         return m_item;
     }
 
@@ -397,6 +441,8 @@ protected:
 
     SessionPtr m_session;
     vss::Item m_item;
+    std::optional<vss::FileStatus> m_status;
+    std::optional<std::uint64_t> m_generation; // of the store when m_item (and m_status) were read
     bool m_destroyed = false;
 };
 
@@ -485,6 +531,18 @@ std::shared_ptr<IVSSItem> makeItem(const SessionPtr& session, const vss::Item& i
         return std::make_shared<Item6Object>(session, item);
     return std::make_shared<ItemObject<IVSSItem>>(session, item);
 }
+
+namespace {
+
+std::shared_ptr<IVSSItem> makeItem(const SessionPtr& session, const vss::Item& item,
+                                   std::optional<vss::FileStatus> status, std::uint64_t generation)
+{
+    if (session->version >= 6)
+        return std::make_shared<Item6Object>(session, item, std::move(status), generation);
+    return std::make_shared<ItemObject<IVSSItem>>(session, item, std::move(status), generation);
+}
+
+} // namespace
 
 std::shared_ptr<IVSSDatabase> makeDatabase(int version)
 {

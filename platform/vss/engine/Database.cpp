@@ -946,8 +946,98 @@ bool Database::isDifferent(const Item& file, const std::string& localPath) const
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
-        return d->differs(fresh, localPath);
+        const int number = d->versionOf(fresh);
+        return d->differs(fresh, localPath, number, d->hashesAt(fresh.id, number), d->recordOf(localPath));
     });
+}
+
+bool Database::isDifferent(const Item& file, const std::string& localPath, const FileStatus& status) const
+{
+    return guarded([&]() -> bool {
+        if (file.isProject())
+            throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + file.spec);
+        const bool known = status.localPath == localPath;
+        return d->differs(file, localPath, status.version, {status.hash, status.textHash},
+                          known ? status.record : d->recordOf(localPath));
+    });
+}
+
+std::vector<FileStatus> Database::statusOf(const Item& project, const std::vector<Item>& files) const
+{
+    return guarded([&]() -> std::vector<FileStatus> {
+        const Item fresh = d->refresh(project);
+        std::map<std::int64_t, int> states;
+        auto held = d->db->cached("SELECT c.item, c.user FROM checkouts c JOIN links l ON l.child = c.item "
+                                  "WHERE l.parent = ?");
+        held.bind(1, fresh.id);
+        while (held.step()) {
+            int& state = states[held.int64(0)];
+            if (d->loggedOn && equalsNoCase(held.text(1), d->user))
+                state = VSSFILE_CHECKEDOUT_ME;
+            else if (state != VSSFILE_CHECKEDOUT_ME)
+                state = VSSFILE_CHECKEDOUT;
+        }
+        std::map<std::int64_t, std::pair<int, Impl::ContentHashes>> latest;
+        auto tips = d->db->cached(
+            "SELECT v.item, v.number, v.blob, b.text_hash FROM links l JOIN versions v ON v.item = l.child "
+            "LEFT JOIN blobs b ON b.hash = v.blob WHERE l.parent = ? AND v.blob IS NOT NULL AND "
+            "v.number = (SELECT MAX(number) FROM versions WHERE item = l.child)");
+        tips.bind(1, fresh.id);
+        while (tips.step())
+            latest[tips.int64(0)] = {tips.integer(1), {tips.text(2), tips.isNull(3) ? std::string() : tips.text(3)}};
+        std::map<std::int64_t, std::string> ownFolders;
+        auto folders = d->db->cached("SELECT w.key, w.folder FROM workfolds w JOIN links l ON l.id = w.key "
+                                     "WHERE w.user = ? AND w.kind = ? AND l.parent = ?");
+        folders.bind(1, d->user).bind(2, FileFolder).bind(3, fresh.id);
+        while (folders.step())
+            ownFolders[folders.int64(0)] = folders.text(1);
+        const std::string folder = workingFolder(fresh);
+        std::map<std::string, LocalCopyRecord> records;
+        if (!folder.empty() && d->hasRecordStamps) {
+            // The records below the folder, by the range of their paths.
+            const std::string prefix = Impl::localKey(folder) + "/";
+            auto q = d->db->cached("SELECT path, item, size, mtime, recorded, hash, text_hash, keywords FROM "
+                                   "localcopies WHERE machine = ? AND path > ? AND path < ?");
+            q.bind(1, d->machine).bind(2, prefix).bind(3, prefix.substr(0, prefix.size() - 1) + "0");
+            while (q.step())
+                records[q.text(0)] = {q.int64(1), q.int64(2), q.int64(3), q.int64(4), q.text(5), q.text(6),
+                                      q.integer(7) != 0};
+        }
+        std::vector<FileStatus> result;
+        result.reserve(files.size());
+        for (const Item& file : files) {
+            FileStatus status;
+            const auto state = states.find(file.id);
+            status.checkoutState = state == states.end() ? VSSFILE_NOTCHECKEDOUT : state->second;
+            const auto tip = latest.find(file.id);
+            if (file.atVersion == 0 && file.pinnedVersion == 0 && tip != latest.end()) {
+                status.version = tip->second.first;
+                status.hash = tip->second.second.hash;
+                status.textHash = tip->second.second.textHash;
+            } else {
+                status.version = d->versionOf(file);
+                const Impl::ContentHashes hashes = d->hashesAt(file.id, status.version);
+                status.hash = hashes.hash;
+                status.textHash = hashes.textHash;
+            }
+            const auto own = ownFolders.find(file.link);
+            status.localPath = own != ownFolders.end() ? own->second
+                               : folder.empty()        ? std::string()
+                                                       : joinPath(folder, file.name);
+            if (own != ownFolders.end())
+                status.record = d->recordOf(status.localPath);
+            else if (!status.localPath.empty())
+                if (const auto found = records.find(Impl::localKey(status.localPath)); found != records.end())
+                    status.record = found->second;
+            result.push_back(std::move(status));
+        }
+        return result;
+    });
+}
+
+std::uint64_t Database::generation() const
+{
+    return guarded([&] { return d->lookups.generation(*d->db); });
 }
 
 int Database::checkoutState(const Item& file) const

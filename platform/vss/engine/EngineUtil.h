@@ -22,7 +22,9 @@ bool fileExists(const std::string& path);
 bool isWriteable(const std::string& path);
 std::int64_t modificationTime(const std::string& path); // seconds since 1970; 0 when unknown
 Bytes readFile(const std::string& path); // throws VSSError
-// The clock, in nanoseconds since 1970 (UTC).
+// The clock file systems stamp files with (the kernel's coarse real-time
+// clock: a file changed after it was read has a later or equal stamp, never
+// an earlier one), in nanoseconds since 1970 (UTC).
 std::int64_t clockNow();
 // A file's size and modification time (ns) as written or found.
 struct FileStamp {

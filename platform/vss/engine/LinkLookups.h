@@ -44,7 +44,19 @@ public:
     void watch(sqlite::Database& db)
     {
         sqlite3_update_hook(db.handle(), &LinkLookups::changed, this);
-        db.onRollback([this] { m_stale = true; });
+        db.onRollback([this] {
+            m_stale = true;
+            ++m_changes;
+        });
+    }
+
+    // A number that changes whenever what the store holds may have changed:
+    // another connection's commit, a change through this one, a rollback.
+    std::uint64_t generation(sqlite::Database& db) const
+    {
+        auto version = db.cached("PRAGMA data_version");
+        version.step();
+        return (static_cast<std::uint64_t>(version.int64(0)) << 32) + m_changes;
     }
 
     // Brings the look-ups up to date before a walk.
@@ -84,6 +96,7 @@ private:
     static void changed(void* self, int operation, const char*, const char* table, sqlite3_int64 row)
     {
         auto* lookups = static_cast<LinkLookups*>(self);
+        ++lookups->m_changes;
         const std::string_view name = table;
         if (name == "links" && operation == SQLITE_INSERT)
             lookups->m_added.push_back(row);
@@ -95,6 +108,7 @@ private:
     std::vector<std::int64_t> m_added;
     std::int64_t m_dataVersion = -1;
     bool m_stale = true;
+    std::uint64_t m_changes = 0;
 };
 
 } // namespace vss

@@ -157,54 +157,58 @@ void Database::Impl::recordLocal(const std::string& local, const Item& file, int
 namespace {
 
 // A recorded stamp tells the content only when any later change would have
-// given the file another one: its time must lie clearly before the
-// recording began, by more than a tick of the clock file systems stamp
-// with (two seconds where stamps are whole seconds, as on coarser file
-// systems), as git does with index entries.
+// given the file another one: a file changed after the recording began gets
+// a stamp at least that clock's (clockNow), so the recorded time must lie
+// before it, by a tick of that clock to spare (two seconds where stamps are
+// whole seconds, as on coarser file systems), as git does with index entries.
 bool stampTrusted(std::int64_t mtime, std::int64_t recorded)
 {
     constexpr std::int64_t Second = 1'000'000'000;
-    const std::int64_t margin = mtime % Second == 0 ? 2 * Second : Second / 10;
-    return mtime < recorded - margin;
+    const std::int64_t margin = mtime % Second == 0 ? 2 * Second : Second / 100;
+    return mtime + margin <= recorded;
 }
 
 } // namespace
 
-// The record of Local for File when its stamp still tells what Local holds.
-auto Database::Impl::trustedRecord(const std::string& local, const Item& file, const FileStamp& stamp) const
-    -> std::optional<LocalRecord>
+// What is recorded of Local on this machine.
+std::optional<LocalCopyRecord> Database::Impl::recordOf(const std::string& local) const
 {
     if (!hasRecordStamps)
         return std::nullopt;
-    auto q = db->cached("SELECT item, version, size, mtime, recorded, hash, text_hash, keywords FROM localcopies "
+    auto q = db->cached("SELECT item, size, mtime, recorded, hash, text_hash, keywords FROM localcopies "
                         "WHERE machine = ? AND path = ?");
     q.bind(1, machine).bind(2, localKey(local));
     if (!q.step())
         return std::nullopt;
-    LocalRecord record{local, q.int64(0), q.integer(1), {q.int64(2), q.int64(3)}, q.int64(4), q.text(5), q.text(6),
-                       q.integer(7) != 0};
-    if (record.item != file.id || record.stamp != stamp || !stampTrusted(record.stamp.mtime, record.recorded))
-        return std::nullopt;
-    // A text hash made under other keyword rules says nothing now.
-    if (!file.binary && (record.textHash.empty() || record.keywords != usesKeywords(file)))
-        return std::nullopt;
-    return record;
+    return LocalCopyRecord{q.int64(0), q.int64(1), q.int64(2), q.int64(3), q.text(4), q.text(5), q.integer(6) != 0};
 }
 
-// Whether Local differs from the version of File a Get gives, as
-// contentsDiffer tells, by hashes: the local file is read only when its
-// stamp is not the trusted one recorded, and the version is unpacked only
-// when it was stored before text hashes were kept.
-bool Database::Impl::differs(const Item& file, const std::string& local) const
+// The hash Record holds for the local copy of File as "is it different"
+// compares it, when the copy's stamp is still the trusted one recorded;
+// empty otherwise.
+std::string Database::Impl::trustedHash(const Item& file, const FileStamp& stamp,
+                                        const std::optional<LocalCopyRecord>& record) const
+{
+    if (!record || record->item != file.id || FileStamp{record->size, record->mtime} != stamp ||
+        !stampTrusted(record->mtime, record->recorded))
+        return {};
+    if (file.binary)
+        return record->hash;
+    // A text hash made under other keyword rules says nothing now.
+    return record->keywords == usesKeywords(file) ? record->textHash : std::string();
+}
+
+// Whether Local differs from version Number of File (whose hashes Version
+// holds), as contentsDiffer tells, by hashes: the local file is read only
+// when its stamp is not the trusted one Record holds, and the version is
+// unpacked only when it was stored before text hashes were kept.
+bool Database::Impl::differs(const Item& file, const std::string& local, int number, const ContentHashes& version,
+                             const std::optional<LocalCopyRecord>& record) const
 {
     const auto stamp = stampOf(local);
     if (!stamp)
         return true;
-    const int number = versionOf(file);
-    const ContentHashes version = hashesAt(file.id, number);
-    std::string localHash;
-    if (const auto record = trustedRecord(local, file, *stamp))
-        localHash = file.binary ? record->hash : record->textHash;
+    std::string localHash = trustedHash(file, *stamp, record);
     std::optional<Bytes> bytes;
     if (localHash.empty()) {
         bytes = readFile(local);

@@ -57,8 +57,9 @@
 // renames them, and syncs the file system again when all are in place.
 //
 // Is it different: the local file's stamp (size, mtime) against the record;
-// when equal and the recording began clearly after that mtime (a tick of the
-// file system's clock, two seconds for whole-second stamps) the record's
+// when equal and the recording began clearly after that mtime (by the coarse
+// clock files are stamped with, a tick to spare; two seconds for whole-second
+// stamps) the record's
 // hash stands for the file, otherwise the file is read and hashed. Either is
 // compared with the version's hashes (the bytes for binary files, text_hash
 // for text); a content is unpacked only when it has no text_hash.
@@ -339,8 +340,10 @@ struct Database::Impl {
     void storeLocal(const LocalRecord& record);
     void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content, std::int64_t since,
                      std::optional<FileStamp> stamp = std::nullopt);
-    std::optional<LocalRecord> trustedRecord(const std::string& local, const Item& file, const FileStamp& stamp) const;
-    bool differs(const Item& file, const std::string& local) const;
+    std::optional<LocalCopyRecord> recordOf(const std::string& local) const;
+    std::string trustedHash(const Item& file, const FileStamp& stamp, const std::optional<LocalCopyRecord>& record) const;
+    bool differs(const Item& file, const std::string& local, int number, const ContentHashes& version,
+                 const std::optional<LocalCopyRecord>& record) const;
     std::optional<int> baseOf(const Item& file, const std::string& local) const;
     Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const;
     std::string backupPathOf(const std::string& local) const;

@@ -91,6 +91,31 @@ struct Version {
     Item item;                 // the file's or the project's item at that version
 };
 
+// What the stand-in recorded of a local copy it wrote or took in: its stamp
+// then (size, modification time in ns), the clock from when on it could be
+// changed unseen, the hashes of its bytes and of its text as "is it
+// different" compares it (keywords collapsed when Keywords).
+struct LocalCopyRecord {
+    std::int64_t item = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+    std::int64_t recorded = 0;
+    std::string hash;
+    std::string textHash;
+    bool keywords = false;
+};
+
+// What the status of a file takes from the store, read for many files in
+// one go (Database::statusOf): valid while Database::generation() stays.
+struct FileStatus {
+    int checkoutState = VSSFILE_NOTCHECKEDOUT;
+    int version = 0;             // the version a Get gives
+    std::string hash;            // of that version's content
+    std::string textHash;        // as text; empty when not kept
+    std::string localPath;       // its working folder (set or inherited) with its name; empty when none
+    std::optional<LocalCopyRecord> record; // of that local path on this machine
+};
+
 // What a check-in did.
 enum class CheckinResult { CheckedIn, Unchanged, Merged, Conflicts };
 
@@ -192,6 +217,13 @@ public:
                           std::int32_t flags, bool allowConflictMarkers = false);
     void undoCheckout(const Item& file, const std::string& localPath, std::int32_t flags);
     bool isDifferent(const Item& file, const std::string& localPath) const;
+    // As above with what statusOf read for File: no look-up in the store.
+    bool isDifferent(const Item& file, const std::string& localPath, const FileStatus& status) const;
+    // The status of files of one project, read in a few queries.
+    std::vector<FileStatus> statusOf(const Item& project, const std::vector<Item>& files) const;
+    // Changes whenever what the store holds may have changed (another
+    // process's commit, a change through this connection).
+    std::uint64_t generation() const;
 
     int checkoutState(const Item& file) const; // VSSFILE_...
     std::vector<Checkout> checkouts(const Item& file) const; // check-out order

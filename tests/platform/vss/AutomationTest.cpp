@@ -749,3 +749,57 @@ TEST_F(Automation, RenameAndMove)
     EXPECT_EQ(codeOf([&] { b->Move(a); }), VSS_E_INVALIDARG);
     EXPECT_EQ(codeOf([&] { db->VSSItem("$/A", false); }), VSS_E_NOT_FOUND);
 }
+
+// A project's Items read the files' check-outs, versions, working folders and
+// local-copy records in one go; every answer from them stays exact when the
+// store changes afterwards, through another user's connection or this one.
+TEST_F(Automation, ItemsAnswerFromWhatTheyReadOnlyWhileTheStoreStands)
+{
+    useDatabase("items-status");
+    auto alice = open("Alice", "secret");
+    auto bob = open("Bob", "secret");
+    auto project = alice->VSSItem("$/", false)->NewSubproject("P", "");
+    addFile(alice, "$/P", "a.pas", "unit a;\n");
+    addFile(alice, "$/P", "b.pas", "unit b;\n");
+    const std::string mine = fs::canonical(qvntest::makeDir("items-status-alice")).string();
+    const std::string theirs = fs::canonical(qvntest::makeDir("items-status-bob")).string();
+    project->SetLocalSpec(mine);
+    bob->VSSItem("$/P", false)->SetLocalSpec(theirs);
+    std::string folder = mine;
+    project->Get(folder, VSSFLAG_RECURSYES);
+    folder = theirs;
+    bob->VSSItem("$/P", false)->Get(folder, VSSFLAG_RECURSYES);
+
+    auto items = alice->VSSItem("$/P", false)->Items(false);
+    ASSERT_EQ(items->Count(), 2);
+    auto a = items->Item(1);
+    auto b = items->Item(2);
+    EXPECT_EQ(a->LocalSpec(), mine + "/a.pas");
+    EXPECT_FALSE(a->IsDifferent(""));
+    EXPECT_EQ(a->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
+    EXPECT_EQ(a->VersionNumber(), 1);
+
+    // Bob checks a.pas out and in with a change: Alice's objects see it.
+    auto theirA = bob->VSSItem("$/P/a.pas", false);
+    theirA->Checkout("", theirs + "/a.pas", 0);
+    EXPECT_EQ(a->IsCheckedOut(), VSSFILE_CHECKEDOUT);
+    writeText(theirs + "/a.pas", "unit a; { Bob }\n");
+    theirA->Checkin("", theirs + "/a.pas", 0);
+    EXPECT_EQ(a->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
+    EXPECT_EQ(a->VersionNumber(), 2);
+    EXPECT_TRUE(a->IsDifferent("")) << "a newer version was checked in";
+
+    // Alice's own changes through this connection, to items read after Bob's.
+    items = alice->VSSItem("$/P", false)->Items(false);
+    a = items->Item(1);
+    b = items->Item(2);
+    EXPECT_EQ(b->IsCheckedOut(), VSSFILE_NOTCHECKEDOUT);
+    b->Checkout("", mine + "/b.pas", 0);
+    EXPECT_EQ(b->IsCheckedOut(), VSSFILE_CHECKEDOUT_ME);
+    std::string local = mine + "/a.pas";
+    a->Get(local, 0);
+    EXPECT_FALSE(a->IsDifferent(""));
+    b->SetLocalSpec(mine + "/elsewhere.pas");
+    EXPECT_EQ(b->LocalSpec(), mine + "/elsewhere.pas");
+    EXPECT_TRUE(b->IsDifferent("")) << "no file there";
+}
