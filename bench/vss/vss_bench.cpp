@@ -1,8 +1,8 @@
 // The SourceSafe stand-in against svn (file:// repository) and RCS on the same
-// generated tree of 1,000 files: adding them, one round of check-out, change and
-// check-in, and a Get into an empty folder. Whole-process wall-clock times, the
-// median of several runs, each run in a fresh folder; printed with the ratios
-// ours / peer.
+// generated tree of 1,000 files: adding them, one round of check-out, change
+// and check-in (and its check-in alone), and a Get into an empty folder.
+// Whole-process wall-clock times, the median of several runs, each run in a
+// fresh folder; printed with the ratios ours / peer.
 #include "BenchSupport.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@ namespace {
 constexpr int kRuns = 5;
 const char* const kAdd = "add the files";
 const char* const kRound = "check out, change, check in";
+const char* const kCheckin = "check in 1,000 changed files";
 const char* const kGet = "get into an empty folder";
 
 Args withFiles(Args args, const fs::path& root)
@@ -47,6 +48,7 @@ void runSourceSafe(const fs::path& dir, const fs::path& ss, const fs::path& ssad
     writeTree(work, true);
     const double checkin = run({ss.string(), "Checkin", "$/work", "-R", "-CChange round", "-I-"}, log);
     samples["ss round"].push_back(checkout + checkin);
+    samples["ss checkin"].push_back(checkin);
     samples["ss get"].push_back(
         run({ss.string(), "Get", "$/work", "-R", "-GL" + (dir / "get").string(), "-I-"}, log));
     expectChangedTree(dir / "get", "ss Get");
@@ -57,6 +59,7 @@ void runSvn(const fs::path& dir, Samples& samples)
     const SvnRound round = svnRound(dir);
     samples["svn add"].push_back(round.import);
     samples["svn round"].push_back(round.checkout + round.commit);
+    samples["svn checkin"].push_back(round.commit);
     samples["svn get"].push_back(svn({"checkout", round.url, (dir / "get").string()}, round.log));
     samples["svn export"].push_back(svn({"export", round.url, (dir / "export").string()}, round.log));
     expectChangedTree(dir / "get", "svn checkout");
@@ -78,6 +81,7 @@ void runRcs(const fs::path& dir, Samples& samples)
     writeTree(work, true);
     const double checkin = run(withFiles({"ci", "-q", "-u", "-mChange round"}, work), log);
     samples["rcs round"].push_back(checkout + checkin);
+    samples["rcs checkin"].push_back(checkin);
     // ci -u leaves the checked-in text in place: a failed check-in would have left the file writeable.
     for (const fs::path& file : treeFiles())
         if ((fs::status(work / file).permissions() & fs::perms::owner_write) != fs::perms::none)
@@ -120,6 +124,8 @@ int main()
         {kAdd, m("ss add"), "RCS ci -u", m("rcs add")},
         {kRound, m("ss round"), "svn checkout + commit", m("svn round")},
         {kRound, m("ss round"), "RCS co -l + ci -u", m("rcs round")},
+        {kCheckin, m("ss checkin"), "svn commit", m("svn checkin")},
+        {kCheckin, m("ss checkin"), "RCS ci -u", m("rcs checkin")},
         {kGet, m("ss get"), "svn checkout", m("svn get")},
         {kGet, m("ss get"), "svn export", m("svn export")},
     };
@@ -131,7 +137,7 @@ int main()
         std::printf("%-30s %9.1f  %-22s %9.1f  %9.2f\n", row.measurement, row.ours, row.peer, row.peerTime,
                     row.ours / row.peerTime);
     // The aim: never slower than the slowest peer of a measurement.
-    for (const char* measurement : {kAdd, kRound, kGet}) {
+    for (const char* measurement : {kAdd, kRound, kCheckin, kGet}) {
         double slowest = 0, ours = 0;
         for (const Row& row : rows)
             if (row.measurement == measurement) {

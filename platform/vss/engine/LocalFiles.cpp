@@ -240,10 +240,19 @@ auto Database::Impl::fetch(const Item& file, int number, const std::string& loca
 {
     Fetched fetched;
     fetched.content = expanded(file, number);
-    if (!fileExists(local) || !isWriteable(local))
+    if (!fileExists(local))
+        return fetched;
+    // A read-only copy holds no change of the user's to ask about; it is
+    // written again unless it holds the version already and no time stamp
+    // is asked for.
+    const bool writeable = isWriteable(local);
+    const std::int32_t time = flags & TimeMask;
+    if (!writeable && (time == VSSFLAG_TIMEMOD || time == VSSFLAG_TIMEUPD))
         return fetched;
     const Bytes current = readFile(local);
     fetched.holdsIt = current == fetched.content;
+    if (!writeable)
+        return fetched;
     // Nothing to ask about when the copy holds no change of the user's.
     const bool changed = contentsDiffer(current, fetched.content, file.binary);
     if (fetched.holdsIt)

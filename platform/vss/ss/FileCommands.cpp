@@ -78,6 +78,53 @@ template <class F> void fetching(const char* hint, F&& fetch)
     }
 }
 
+// The files of a command are committed together, a hundred at a time,
+// and told once committed; what was done before a failure stays done.
+class Commits {
+public:
+    explicit Commits(Context& ctx) : m_ctx(ctx) {}
+
+    // Before each file's change.
+    void begin()
+    {
+        if (!m_batch)
+            m_batch.emplace(m_ctx.db());
+    }
+    // After it, with what to tell.
+    void done(std::string line)
+    {
+        m_done.push_back(std::move(line));
+        if (m_done.size() >= FilesPerCommit)
+            commit();
+    }
+    // Also before asking a question, so nothing waits on the user's answer.
+    void commit()
+    {
+        if (m_batch)
+            m_batch->commit();
+        m_batch.reset();
+        for (const std::string& line : m_done)
+            m_ctx.out.line(line);
+        m_done.clear();
+    }
+    template <class F> void run(F&& body)
+    {
+        try {
+            body();
+        } catch (...) {
+            commit();
+            throw;
+        }
+        commit();
+    }
+
+private:
+    static constexpr std::size_t FilesPerCommit = 100;
+    Context& m_ctx;
+    std::optional<vss::Database::Batch> m_batch;
+    std::vector<std::string> m_done;
+};
+
 } // namespace
 
 void diff(Context& ctx)
@@ -134,27 +181,31 @@ void checkout(Context& ctx)
     // Where the database allows multiple check-outs, the command line's are shared.
     const std::int32_t flags = (ctx.line.noLocalCopy ? VSSFLAG_GETNO : 0) | replaceFlag(ctx) |
                                (ctx.db().ini().multipleCheckouts() ? VSSFLAG_CHKEXCLUSIVENO : 0);
-    for (const std::string& name : ctx.line.items) {
-        forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file, const std::string& below) {
-            const std::string local = localPathOf(ctx, file, below);
-            if (const std::optional<vss::Checkout> mine = ownCheckout(ctx, file)) {
-                // Done by an earlier run; a copy that run did not get to write is written now.
-                const std::string there = mine->localPath.empty() ? local : mine->localPath;
-                if (!ctx.line.noLocalCopy && there == local && !isWriteableFile(local)) {
-                    makeFolderFor(ctx, file, local);
-                    ctx.db().get(ctx.db().atVersion(file, mine->version), local, VSSFLAG_USERRONO);
+    Commits commits(ctx);
+    commits.run([&] {
+        for (const std::string& name : ctx.line.items) {
+            forEachFile(ctx, findItem(ctx, name), [&](const vss::Item& file, const std::string& below) {
+                const std::string local = localPathOf(ctx, file, below);
+                commits.begin();
+                if (const std::optional<vss::Checkout> mine = ownCheckout(ctx, file)) {
+                    // Done by an earlier run; a copy that run did not get to write is written now.
+                    const std::string there = mine->localPath.empty() ? local : mine->localPath;
+                    if (!ctx.line.noLocalCopy && there == local && !isWriteableFile(local)) {
+                        makeFolderFor(ctx, file, local);
+                        ctx.db().get(ctx.db().atVersion(file, mine->version), local, VSSFLAG_USERRONO);
+                    }
+                    commits.done(file.spec + " is already checked out to " + there);
+                    return;
                 }
-                ctx.out.line(file.spec + " is already checked out to " + there);
-                return;
-            }
-            if (!ctx.line.noLocalCopy)
-                makeFolderFor(ctx, file, local);
-            fetching("-I-Y replaces it, -G- keeps it", [&] {
-                ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
+                if (!ctx.line.noLocalCopy)
+                    makeFolderFor(ctx, file, local);
+                fetching("-I-Y replaces it, -G- keeps it", [&] {
+                    ctx.db().checkout(atRequestedVersion(ctx, file), comment(ctx), local, flags);
+                });
+                commits.done(file.spec + " checked out to " + local);
             });
-            ctx.out.line(file.spec + " checked out to " + local);
-        });
-    }
+        }
+    });
 }
 
 void checkin(Context& ctx)
@@ -163,20 +214,8 @@ void checkin(Context& ctx)
     // An unchanged file adds no version: its check-out is undone.
     const std::int32_t flags = (ctx.line.keepCheckedOut ? VSSFLAG_KEEPYES : 0) | VSSFLAG_UPDUNCH;
     bool conflicts = false;
-    // The check-ins are committed together, a hundred at a time, and
-    // told once committed; a question first commits what went before it.
-    constexpr std::size_t FilesPerCommit = 100;
-    std::optional<vss::Database::Batch> batch;
-    std::vector<std::string> done;
-    const auto commit = [&] {
-        if (batch)
-            batch->commit();
-        batch.reset();
-        for (const std::string& line : done)
-            ctx.out.line(line);
-        done.clear();
-    };
-    try {
+    Commits commits(ctx);
+    commits.run([&] {
         for (const std::string& name : ctx.line.items) {
             vss::Item item = findItem(ctx, name);
             if (!item.isProject() && ctx.db().checkoutState(item) != VSSFILE_CHECKEDOUT_ME)
@@ -185,33 +224,32 @@ void checkin(Context& ctx)
                 if (ctx.db().checkoutState(file) != VSSFILE_CHECKEDOUT_ME)
                     return;
                 const std::string local = checkedOutPathOf(ctx, file, below);
-                if (!batch)
-                    batch.emplace(ctx.db());
+                commits.begin();
                 vss::CheckinResult result;
                 try {
                     result = ctx.db().checkin(file, comment(ctx), local, flags);
                 } catch (const VSSError& e) {
                     if (e.Code() != VSS_E_CONFLICT_MARKERS)
                         throw;
-                    commit();
+                    commits.commit();
                     if (!confirm(ctx, local + " still holds merge conflict markers. Check it in anyway?", false)) {
                         std::fprintf(stderr, "%s not checked in: it still holds merge conflict markers\n",
                                      file.spec.c_str());
                         conflicts = true;
                         return;
                     }
-                    batch.emplace(ctx.db());
+                    commits.begin();
                     result = ctx.db().checkin(file, comment(ctx), local, flags, true);
                 }
                 switch (result) {
                 case vss::CheckinResult::CheckedIn:
-                    done.push_back(file.spec + " checked in");
+                    commits.done(file.spec + " checked in");
                     break;
                 case vss::CheckinResult::Unchanged:
-                    done.push_back(file.spec + " unchanged");
+                    commits.done(file.spec + " unchanged");
                     break;
                 case vss::CheckinResult::Merged:
-                    done.push_back(file.spec + ": changes merged into " + local + " and checked in");
+                    commits.done(file.spec + ": changes merged into " + local + " and checked in");
                     break;
                 case vss::CheckinResult::Conflicts:
                     std::fprintf(stderr, "Conflicts in %s: resolve them in %s and check it in again\n",
@@ -219,16 +257,9 @@ void checkin(Context& ctx)
                     conflicts = true;
                     break;
                 }
-                if (done.size() >= FilesPerCommit)
-                    commit();
             });
         }
-    } catch (...) {
-        // What was checked in before the failure stays checked in.
-        commit();
-        throw;
-    }
-    commit();
+    });
     if (conflicts)
         throw CommandError("Not every file was checked in");
 }

@@ -203,3 +203,29 @@ TEST(VssFastStatus, OlderRecordsAndContentsAreComparedByContent)
     writeText(work + "/b.pas", "unit b;\r\n");
     EXPECT_FALSE(db->isDifferent(b, work + "/b.pas")) << "answered by hashes, the damaged content never unpacked";
 }
+
+// A read-only copy that already holds the version is not written again by a
+// Check Out or a Get (the same file, only made writeable or left), unless a
+// time stamp of the version is asked for.
+TEST(VssLocalCopies, ACopyHoldingTheVersionIsNotWrittenAgain)
+{
+    const Project p = projectOf("copies-held", {{"a.pas", "unit a;\n"}});
+    auto db = logOn(p.ini);
+    const vss::Item file = db->item("$/P/a.pas", false);
+    const std::string local = fs::canonical(qvntest::makeDir("copies-held-work")).string() + "/a.pas";
+    db->get(file, local, 0);
+    const auto inode = [](const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_ino;
+    };
+    const auto fetched = inode(local);
+    db->get(file, local, 0);
+    EXPECT_EQ(inode(local), fetched) << "Get";
+    db->checkout(file, "", local, 0);
+    EXPECT_EQ(inode(local), fetched) << "Check Out";
+    EXPECT_TRUE(vsstest::writeable(local));
+    db->undoCheckout(file, local, 0);
+    db->get(file, local, VSSFLAG_TIMEUPD);
+    EXPECT_NE(inode(local), fetched) << "a time stamp asked for";
+}
