@@ -4,6 +4,7 @@
 #include "win/Files.h"
 #include "QVNDiffMergeDialog.h"
 #include "QVNTypes.h"
+#include "QVNVssUtils.h"
 #include "uQVNFactories.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
@@ -68,7 +69,7 @@ bool TQVNMergeCheckIn::CheckIn(const std::shared_ptr<IQVNItem>& Item, const QStr
     const auto vssItem = Item->GetVSSItem();
     const int before = vssItem->VersionNumber();
     Item->CheckIn(Path, Comment, Flags);
-    return vssItem->VersionNumber() != before || Item->GetCheckOutState() != cosCheckedOutByMe;
+    return QVNCheckedIn(*vssItem, before);
 }
 
 void TQVNMergeCheckIn::CheckInResolved(const std::shared_ptr<IQVNItem>& Item, const QString& Path,

@@ -2,6 +2,7 @@
 
 #include "QVNGlobals.h"
 #include "QVNMappers.h"
+#include "QVNVssUtils.h"
 #include "SourceSafeTypeLib_TLB.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
@@ -157,9 +158,12 @@ void TQVNItemImpl::CheckOut(const QString& LocalFileName, const QString& Comment
 
 void TQVNItemImpl::CheckIn(const QString& LocalFileName, const QString& Comment, const TQVNFlags& Flags)
 {
-    Required().Checkin(utf8(Comment), utf8(LocalFileName), Flags.GetFlags());
+    IVSSItem& item = Required();
+    const int before = item.VersionNumber();
+    item.Checkin(utf8(Comment), utf8(LocalFileName), Flags.GetFlags());
     Changed();
-    if (QVNItemHooks().ItemCheckedIn)
+    // A merge that conflicted checked nothing in: nobody is told it did.
+    if (QVNItemHooks().ItemCheckedIn && QVNCheckedIn(item, before))
         QVNItemHooks().ItemCheckedIn(shared_from_this());
 }
 

@@ -133,6 +133,11 @@ std::shared_ptr<IVSSItem> ForceProject(const std::shared_ptr<IVSSDatabase>& Data
     return parent->NewSubproject(toStd(LastName(spec)), std::string());
 }
 
+bool QVNCheckedIn(IVSSItem& VSSItem, int VersionBefore)
+{
+    return VSSItem.VersionNumber() != VersionBefore || VSSItem.IsCheckedOut() != VSSFILE_CHECKEDOUT_ME;
+}
+
 void RunSourceSafe(const std::shared_ptr<IQVNDatabase>& Database, const QString& SSExe, const QString& Parameters)
 {
     int exitCode = 0;

@@ -32,6 +32,11 @@ std::shared_ptr<IVSSItem> GetProject(const std::shared_ptr<IVSSDatabase>& Databa
 // The project at Spec, creating every missing project on the way.
 std::shared_ptr<IVSSItem> ForceProject(const std::shared_ptr<IVSSDatabase>& Database, const QString& Spec);
 
+// Whether a check-in of VSSItem, made when its version was VersionBefore,
+// happened: a new version, or the file no longer checked out here. A merge
+// that conflicted leaves it checked out with no new version.
+bool QVNCheckedIn(IVSSItem& VSSItem, int VersionBefore);
+
 // Runs SourceSafe's command line hidden, waiting and terminating it on
 // time-out, with SSUSER, SSPWD and SSDIR of the session in the child's
 // environment only. Exit code 50 (the time-out, a password prompt) and 100

@@ -201,7 +201,8 @@ TEST_F(CheckInUndo, ChangedMeanwhileByAnotherUserIsMergedFromTheUsersBase)
 
 // Both changed line 1: the file stops with the line naming where Admin's
 // text is, stays checked out with no new version, holds the markers, and
-// its editor shows them once the executor goes; the next file goes in.
+// its editor shows them once the executor goes; nobody is told it was
+// checked in. The next file goes in.
 TEST_F(CheckInUndo, ConflictStopsTheFileWhichStaysCheckedOut)
 {
     changedByBoth(1);
@@ -209,10 +210,13 @@ TEST_F(CheckInUndo, ConflictStopsTheFileWhichStaysCheckedOut)
     write(local("b.pas"), "one\ntwo\nthree mine\n");
     ide->openFile(local("a.pas"));
     const auto editor = ide->topBuffer();
+    QStringList toldCheckedIn;
+    QVNItemHooks().ItemCheckedIn = [&](const std::shared_ptr<IQVNItem>& item) { toldCheckedIn << item->GetName(); };
     {
         const auto checkIn = QVNExecuteFactory->CreateCheckIn();
         run(*checkIn, {"a.pas", "b.pas"}, QStringLiteral("conflict"));
     }
+    EXPECT_EQ(toldCheckedIn, QStringList{"b.pas"}) << "a check-in that conflicted is no check-in to the comments";
     EXPECT_EQ(logs, (QList<QStringList>{{"a.pas - The merge window is not available yet; the file holds the conflict "
                                          "markers and your text is in " +
                                          savedCopy()}}));
