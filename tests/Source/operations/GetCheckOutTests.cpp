@@ -132,6 +132,42 @@ TEST_F(GetCheckOut, GetReplacesSkipsOrKeepsWriteableWithoutAsking)
     EXPECT_TRUE(logs.isEmpty());
 }
 
+// Under merge, a writeable copy holding the user's change takes Joe's newer
+// version without a question: lines changed on one side only are merged and
+// the copy stays writeable; where both changed a line, the copy gets the
+// conflict markers and the user's own text is kept beside it.
+TEST_F(GetCheckOut, GetUnderMergeKeepsTheUsersChanges)
+{
+    struct Case {
+        const char* label;
+        const char* mine;   // Admin's copy of line 1..3
+        QString expected;   // the copy afterwards; empty: the markers
+    } cases[] = {
+        {"other lines", "one\ntwo\nthree mine\n", "one Joe's\ntwo\nthree mine\n"},
+        {"the same line", "one mine\ntwo\nthree\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        joeChecksIn("a.pas", "one\ntwo\nthree\n");
+        const auto get = QVNExecuteFactory->CreateGet();
+        get->Flags().ReplaceWriteable = 1;
+        run(*get, {"a.pas"});
+        write(local("a.pas"), c.mine);
+        joeChecksIn("a.pas", "one Joe's\ntwo\nthree\n");
+        get->Flags().ReplaceWriteable = 3;
+        run(*get, {"a.pas"});
+        EXPECT_EQ(done, (QList<QPair<int, bool>>{{0, true}}));
+        EXPECT_TRUE(IsWriteable(local("a.pas")));
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(read(local("a.pas")).startsWith("<<<<<<< SourceSafe version")) << read(local("a.pas")).toStdString();
+            EXPECT_EQ(read(adminFolder + "/a.org"), c.mine);
+        } else {
+            EXPECT_EQ(read(local("a.pas")), c.expected);
+        }
+    }
+    EXPECT_TRUE(logs.isEmpty());
+}
+
 // A file in folders that do not exist yet asks for each missing level, the
 // top one first. Yes to All and No to All last as long as the executor; a
 // level not made stops that file with "<folder> does not exist" and the run
