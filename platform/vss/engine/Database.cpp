@@ -1037,7 +1037,16 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
 
 std::uint64_t Database::generation() const
 {
-    return guarded([&] { return d->lookups.generation(*d->db); });
+    // Commits of any connection, and what this one changed inside its own
+    // transactions or rolled back.
+    return guarded([&] {
+        const std::pair<std::uint64_t, std::uint64_t> now{d->commits.count(*d->db), d->lookups.changes()};
+        if (now != d->generationSeen) {
+            d->generationSeen = now;
+            ++d->generation;
+        }
+        return d->generation;
+    });
 }
 
 int Database::checkoutState(const Item& file) const

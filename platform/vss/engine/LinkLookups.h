@@ -50,14 +50,8 @@ public:
         });
     }
 
-    // A number that changes whenever what the store holds may have changed:
-    // another connection's commit, a change through this one, a rollback.
-    std::uint64_t generation(sqlite::Database& db) const
-    {
-        auto version = db.cached("PRAGMA data_version");
-        version.step();
-        return (static_cast<std::uint64_t>(version.int64(0)) << 32) + m_changes;
-    }
+    // Counts the changes made through this connection and its rollbacks.
+    std::uint64_t changes() const { return m_changes; }
 
     // Brings the look-ups up to date before a walk.
     void sync(sqlite::Database& db)

@@ -158,14 +158,13 @@ namespace {
 
 // A recorded stamp tells the content only when any later change would have
 // given the file another one: a file changed after the recording began gets
-// a stamp at least that clock's (clockNow), so the recorded time must lie
-// before it, by a tick of that clock to spare (two seconds where stamps are
-// whole seconds, as on coarser file systems), as git does with index entries.
+// a stamp no earlier than that clock's reading then (clockNow), so the stamp
+// recorded must lie before it (by two seconds where stamps are whole
+// seconds, as on coarser file systems), as git does with index entries.
 bool stampTrusted(std::int64_t mtime, std::int64_t recorded)
 {
     constexpr std::int64_t Second = 1'000'000'000;
-    const std::int64_t margin = mtime % Second == 0 ? 2 * Second : Second / 100;
-    return mtime + margin <= recorded;
+    return mtime % Second == 0 ? mtime + 2 * Second <= recorded : mtime < recorded;
 }
 
 } // namespace

@@ -57,9 +57,8 @@
 // renames them, and syncs the file system again when all are in place.
 //
 // Is it different: the local file's stamp (size, mtime) against the record;
-// when equal and the recording began clearly after that mtime (by the coarse
-// clock files are stamped with, a tick to spare; two seconds for whole-second
-// stamps) the record's
+// when equal and the recording began after that mtime (by the coarse clock
+// files are stamped with; two seconds after for whole-second stamps) the record's
 // hash stands for the file, otherwise the file is read and hashed. Either is
 // compared with the version's hashes (the bytes for binary files, text_hash
 // for text); a content is unpacked only when it has no text_hash.
@@ -111,6 +110,7 @@
 // Delete and Recover 6 and 8; Destroy 5; `ssadmin verify` checks 4.
 #include "vss/vssengine.h"
 #include "EngineUtil.h"
+#include "CommitCounter.h"
 #include "LinkLookups.h"
 #include "sqlite/Sqlite.h"
 
@@ -178,6 +178,10 @@ struct Database::Impl {
     IniFile ini;
     std::string dataFolder;
     mutable LinkLookups lookups; // before db: the connection's hooks point here
+    CommitCounter commits;
+    // Database::generation(): counted up whenever commits or changes move.
+    mutable std::pair<std::uint64_t, std::uint64_t> generationSeen;
+    mutable std::uint64_t generation = 0;
     std::unique_ptr<sqlite::Database> db;
     std::string user;
     bool loggedOn = false;
