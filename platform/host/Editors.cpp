@@ -5,13 +5,14 @@
 #include "LineBreaks.h"
 #include "Modules.h"
 
+#include <QFile>
 #include <QIODevice>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <filesystem>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -26,13 +27,11 @@ EditorBase::EditorBase(Module* module, QString fileName)
 
 EditorBase::DiskState EditorBase::diskState() const
 {
-    std::error_code error;
-    const std::filesystem::path file = m_fileName.toStdString();
-    const auto time = std::filesystem::last_write_time(file, error);
-    if (error)
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_fileName).constData(), &info) != 0)
         return {};
-    const auto size = std::filesystem::file_size(file, error);
-    return {true, error ? -1 : std::int64_t(size), std::int64_t(time.time_since_epoch().count())};
+    return {true, std::uint64_t(info.st_ino), std::int64_t(info.st_size),
+            std::int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
 }
 
 void EditorBase::noteDiskState() { m_disk = diskState(); }

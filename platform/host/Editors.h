@@ -33,8 +33,12 @@ public:
     bool diskChanged() const;
 
 protected:
+    // A file replaced through a rename is another inode; one written in place
+    // has another size or modification time (unless written within the file
+    // system's time granularity to the same size).
     struct DiskState {
         bool exists = false;
+        std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t time = 0; // modification time, nanoseconds
         bool operator==(const DiskState&) const = default;

@@ -657,11 +657,22 @@ TEST_F(HostFixture, ReloadOfAModuleWithUnsavedChangesKeepsThemUntilTheUserDecide
     EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { on disk again }\n"));
     EXPECT_FALSE(buffer->GetModified());
 
+    // Replaced through a rename (as SourceSafe writes) by a text of the same
+    // size and time stamp, as a file system with coarse times may give it.
+    buffer->setText(QStringLiteral("unit Unit2; { typed }\r\n"));
+    write(QStringLiteral("Unit2.new"), QStringLiteral("unit Unit2; { on disk AGAIN }\r\n"));
+    std::filesystem::last_write_time(path("Unit2.new").toStdString(),
+                                     std::filesystem::last_write_time(path("Unit2.pas").toStdString()));
+    ASSERT_EQ(::rename(path("Unit2.new").toLocal8Bit().constData(), path("Unit2.pas").toLocal8Bit().constData()), 0);
+    prompts->expectMessageBox(question("Unit2.pas"), vcl::IDNO);
+    EXPECT_FALSE(m_ide->ReloadFile(path("Unit2.pas")));
+    EXPECT_EQ(buffer->plainText(), QStringLiteral("unit Unit2; { typed }\n"));
+
     write(QStringLiteral("Unit1.dfm"), QStringLiteral("object Form1: TForm1\r\n  Left = 192\r\nend\r\n"));
     auto unit = m_ide->openFile(path("Unit1.pas"));
     ASSERT_TRUE(unit && unit->form());
     unit->form()->setProperty(QStringLiteral("Left"), QStringLiteral("5"));
-    write(QStringLiteral("Unit1.dfm"), QStringLiteral("object Form1: TForm1\r\n  Left = 300\r\nend\r\n"));
+    write(QStringLiteral("Unit1.dfm"), QStringLiteral("object Form1: TForm1\r\n  Left = 3000\r\nend\r\n"));
     prompts->expectMessageBox(question("Unit1.pas"), vcl::IDNO);
     EXPECT_FALSE(m_ide->ReloadFile(path("Unit1.pas")));
     EXPECT_TRUE(unit->form()->text().contains(QStringLiteral("Left = 5"))) << unit->form()->text().toStdString();
