@@ -126,7 +126,7 @@ auto Database::Impl::hashesAt(std::int64_t itemId, int number) const -> ContentH
     ContentHashes hashes;
     hashes.hash = blobAt(itemId, number);
     if (hasTextHashes) {
-        auto q = db->cached("SELECT text_hash FROM blobs WHERE hash = ?");
+        auto q = db->cached("SELECT text_hash FROM " + blobsForTextHashes() + " WHERE hash = ?");
         q.bind(1, hashes.hash);
         if (q.step() && !q.isNull(0))
             hashes.textHash = q.text(0);

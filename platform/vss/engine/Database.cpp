@@ -980,8 +980,8 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
         std::map<std::int64_t, std::pair<int, Impl::ContentHashes>> latest;
         auto tips = d->db->cached(
             "SELECT v.item, v.number, v.blob, b.text_hash FROM links l JOIN versions v ON v.item = l.child "
-            "LEFT JOIN blobs b ON b.hash = v.blob WHERE l.parent = ? AND v.blob IS NOT NULL AND "
-            "v.number = (SELECT MAX(number) FROM versions WHERE item = l.child)");
+            "LEFT JOIN " + d->blobsForTextHashes("b") + " ON b.hash = v.blob WHERE l.parent = ? AND "
+            "v.blob IS NOT NULL AND v.number = (SELECT MAX(number) FROM versions WHERE item = l.child)");
         tips.bind(1, fresh.id);
         while (tips.step())
             latest[tips.int64(0)] = {tips.integer(1), {tips.text(2), tips.isNull(3) ? std::string() : tips.text(3)}};
@@ -993,9 +993,10 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
             ownFolders[folders.int64(0)] = folders.text(1);
         const std::string folder = workingFolder(fresh);
         std::map<std::string, LocalCopyRecord> records;
+        // A stored name is one plain component: the key of a file below the folder is the folder's and its name.
+        const std::string prefix = folder.empty() ? std::string() : Impl::localKey(folder) + "/";
         if (!folder.empty() && d->hasRecordStamps) {
             // The records below the folder, by the range of their paths.
-            const std::string prefix = Impl::localKey(folder) + "/";
             auto q = d->db->cached("SELECT path, item, size, mtime, recorded, hash, text_hash, keywords FROM "
                                    "localcopies WHERE machine = ? AND path > ? AND path < ?");
             q.bind(1, d->machine).bind(2, prefix).bind(3, prefix.substr(0, prefix.size() - 1) + "0");
@@ -1027,7 +1028,7 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
             if (own != ownFolders.end())
                 status.record = d->recordOf(status.localPath);
             else if (!status.localPath.empty())
-                if (const auto found = records.find(Impl::localKey(status.localPath)); found != records.end())
+                if (const auto found = records.find(prefix + file.name); found != records.end())
                     status.record = found->second;
             result.push_back(std::move(status));
         }

@@ -41,6 +41,7 @@ CREATE TABLE IF NOT EXISTS links(
 CREATE INDEX IF NOT EXISTS links_parent ON links(parent, name);
 CREATE INDEX IF NOT EXISTS links_child ON links(child);
 CREATE TABLE IF NOT EXISTS blobs(hash TEXT PRIMARY KEY, size INTEGER NOT NULL, data BLOB NOT NULL, text_hash TEXT);
+CREATE INDEX IF NOT EXISTS blobs_text ON blobs(hash, text_hash);
 CREATE TABLE IF NOT EXISTS versions(
   id INTEGER PRIMARY KEY, item INTEGER NOT NULL REFERENCES items(id), number INTEGER NOT NULL,
   user TEXT NOT NULL, time INTEGER NOT NULL, action TEXT NOT NULL, comment TEXT NOT NULL DEFAULT '',
@@ -89,16 +90,19 @@ std::unique_ptr<sqlite::Database> openStore(const std::string& file)
 
 // Stores made before an index was added get it on first open. It only
 // speeds look-ups up, so a store that cannot take it now works without.
-void Database::Impl::addMissingIndexes()
+bool Database::Impl::addIndex(const std::string& name, const std::string& definition)
 {
     try {
-        auto q = db->cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'checkouts_item'");
+        auto q = db->cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+        q.bind(1, name);
         if (q.step())
-            return;
+            return true;
         sqlite::Transaction tx(*db);
-        db->exec("CREATE INDEX IF NOT EXISTS checkouts_item ON checkouts(item)");
+        db->exec("CREATE INDEX IF NOT EXISTS " + name + " ON " + definition);
         tx.commit();
+        return true;
     } catch (const sqlite::Error&) {
+        return false;
     }
 }
 
@@ -144,6 +148,9 @@ void Database::Impl::addMissingColumns()
     linkEntries = addColumn("versions", "link", "INTEGER NOT NULL DEFAULT 0");
     hasExecutableColumn = addColumn("versions", "executable", "INTEGER NOT NULL DEFAULT 0");
     hasTextHashes = addColumn("blobs", "text_hash", "TEXT");
+    // Text hashes are read from the index alone, never from the row behind
+    // its content's overflow pages.
+    textHashIndex = hasTextHashes && addIndex("blobs_text", "blobs(hash, text_hash)");
     hasRecordStamps = addColumn("localcopies", "recorded", "INTEGER NOT NULL DEFAULT 0") &&
                       addColumn("localcopies", "text_hash", "TEXT NOT NULL DEFAULT ''") &&
                       addColumn("localcopies", "keywords", "INTEGER NOT NULL DEFAULT 0");
@@ -245,7 +252,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
             throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());
         throw VSSError(VSS_E_DATABASE, "The SourceSafe database " + store + " could not be opened: " + e.what());
     }
-    d->addMissingIndexes();
+    d->addIndex("checkouts_item", "checkouts(item)");
     d->addLocalCopies();
     d->addMissingColumns();
     char host[256] = {};

@@ -192,6 +192,12 @@ struct Database::Impl {
     std::vector<std::function<void()>> afterBatch; // steps waiting for a Batch's commit
     bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
     bool hasTextHashes = true;          // blobs.text_hash; false as hasExecutableColumn
+    bool textHashIndex = true;          // blobs_text, which covers reading text hashes
+    // FROM blobs as text hashes are best read.
+    std::string blobsForTextHashes(const std::string& alias = "blobs") const
+    {
+        return "blobs " + alias + (textHashIndex ? " INDEXED BY blobs_text" : "");
+    }
     bool hasRecordStamps = true;        // localcopies.recorded, text_hash, keywords; likewise
 
     static constexpr const char* LinkColumns =
@@ -290,7 +296,7 @@ struct Database::Impl {
     std::int64_t insertItem(ItemType type, bool binary);
 
     // Schema.cpp: tables added to stores made before them
-    void addMissingIndexes();
+    bool addIndex(const std::string& name, const std::string& definition);
     void addLocalCopies();
     bool addColumn(const std::string& table, const std::string& name, const std::string& definition);
     void addMissingColumns();
