@@ -8,6 +8,7 @@
 // process that only logs on. Medians of several runs, printed with the
 // ratios ours / peer.
 #include "Automation.h"
+#include "ProjectTree.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <random>
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
@@ -32,92 +32,15 @@
 extern char** environ;
 
 namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
 
-constexpr int kTopFolders = 5;
-constexpr int kSubFolders = 10;
-constexpr int kUnitsPerFolder = 80; // each with its form
-constexpr int kIncludesPerFolder = 40;
-constexpr int kTouched = 200;
-constexpr int kEdited = 200;
 constexpr int kRuns = 5;
-const char* const kTopNames[kTopFolders] = {"Core", "Forms", "Data", "Reports", "Tools"};
 
 struct Failure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-std::vector<fs::path> treeFiles()
-{
-    std::vector<fs::path> files;
-    for (const char* top : kTopNames)
-        for (int sub = 0; sub < kSubFolders; ++sub) {
-            const fs::path folder = fs::path(top) / ("Part" + std::to_string(sub));
-            for (int i = 0; i < kUnitsPerFolder; ++i) {
-                const std::string unit = std::string("u") + top + std::to_string(sub) + "_" + std::to_string(i);
-                files.push_back(folder / (unit + ".pas"));
-                files.push_back(folder / (unit + ".dfm"));
-            }
-            for (int i = 0; i < kIncludesPerFolder; ++i)
-                files.push_back(folder / ("defs" + std::to_string(i) + ".inc"));
-        }
-    return files;
-}
-
-std::string fileText(const fs::path& file)
-{
-    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(file.string())));
-    std::uniform_int_distribution<int> value(0, 99999);
-    const std::string ext = file.extension().string();
-    std::string text;
-    if (ext == ".pas") {
-        text = "unit " + file.stem().string() + ";\r\n\r\ninterface\r\n\r\nuses Windows, SysUtils, Classes;\r\n\r\n"
-               "implementation\r\n\r\n";
-        for (int proc = 0; text.size() < 10500; ++proc) {
-            text += "procedure Step" + std::to_string(proc) + "(Value: Integer);\r\nbegin\r\n";
-            for (int line = 0; line < 8; ++line)
-                text += "  Total := Total + Compute(" + std::to_string(value(random)) + ", Value);\r\n";
-            text += "end;\r\n\r\n";
-        }
-        text += "end.\r\n";
-    } else if (ext == ".dfm") {
-        text = "object Form" + file.stem().string() + ": TForm\r\n  Caption = 'Form'\r\n";
-        for (int control = 0; text.size() < 6500; ++control)
-            text += "  object Button" + std::to_string(control) + ": TButton\r\n    Left = " +
-                    std::to_string(value(random) % 600) + "\r\n    Top = " + std::to_string(value(random) % 400) +
-                    "\r\n    Caption = 'Button'\r\n  end\r\n";
-        text += "end\r\n";
-    } else {
-        for (int line = 0; text.size() < 1500; ++line)
-            text += "{$DEFINE OPTION" + std::to_string(line) + "_" + std::to_string(value(random)) + "}\r\n";
-    }
-    return text;
-}
-
-void writeTree(const fs::path& root)
-{
-    for (const fs::path& file : treeFiles()) {
-        fs::create_directories((root / file).parent_path());
-        std::ofstream(root / file, std::ios::binary | std::ios::trunc) << fileText(file);
-    }
-}
-
-// The same files touched and edited in every tree.
-void changeTree(const fs::path& root)
-{
-    const std::vector<fs::path> files = treeFiles();
-    const std::size_t step = files.size() / (kTouched + kEdited);
-    for (int i = 0; i < kTouched + kEdited; ++i) {
-        const fs::path file = root / files[static_cast<std::size_t>(i) * step];
-        fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
-        if (i < kTouched) {
-            ::utimensat(AT_FDCWD, file.c_str(), nullptr, 0);
-        } else {
-            std::ofstream(file, std::ios::binary | std::ios::app) << "// edited\r\n";
-        }
-    }
-}
 
 double msSince(std::chrono::steady_clock::time_point start)
 {
@@ -243,7 +166,7 @@ int main(int argc, char** argv)
     try {
         const fs::path source = top / "source", work = top / "work", gitTree = top / "git", wc = top / "wc";
         const fs::path log = top / "log";
-        writeTree(source);
+        writeProject(source);
         std::uintmax_t bytes = 0;
         for (const auto& entry : fs::recursive_directory_iterator(source))
             if (entry.is_regular_file())
@@ -261,7 +184,7 @@ int main(int argc, char** argv)
             vss::Database::Batch batch(db);
             const vss::Item app = db.newProject(db.item("$/", false), "App", "");
             std::map<fs::path, vss::Item> projects{{fs::path(), app}};
-            for (const fs::path& file : treeFiles()) {
+            for (const fs::path& file : projectFiles()) {
                 fs::path folder;
                 for (const fs::path& part : file.parent_path()) {
                     const fs::path parent = folder;
@@ -269,7 +192,7 @@ int main(int argc, char** argv)
                     if (!projects.count(folder))
                         projects.emplace(folder, db.newProject(projects.at(parent), part.string(), ""));
                 }
-                const std::string text = fileText(file);
+                const std::string text = projectFileText(file);
                 db.addFileContent(projects.at(folder), file.filename().string(), vss::Bytes(text.begin(), text.end()),
                                   false, "");
             }
@@ -287,7 +210,7 @@ int main(int argc, char** argv)
         run({"svn", "-q", "--non-interactive", "import", "-m", "First version", source.string(), url}, top, log);
         run({"svn", "-q", "--non-interactive", "checkout", url, wc.string()}, top, log);
         for (const fs::path& tree : {work, gitTree, wc})
-            changeTree(tree);
+            changeProject(tree);
 
         std::map<std::string, std::vector<double>> samples;
         long logOnPeak = 0, statusPeak = 0;
@@ -315,7 +238,7 @@ int main(int argc, char** argv)
         const double git = median(samples["git status"]), svn = median(samples["svn status"]);
         std::printf("Status of %zu files (%.1f MB in %d folders; %d touched, %d edited); median of %d runs, "
                     "wall-clock ms\n",
-                    treeFiles().size(), static_cast<double>(bytes) / 1e6, kTopFolders * kSubFolders, kTouched,
+                    projectFiles().size(), static_cast<double>(bytes) / 1e6, kProjectFolders, kTouched,
                     kEdited, kRuns);
         std::printf("%-44s %9s  %-24s %9s  %s\n", "measurement", "ss ms", "peer", "peer ms", "ss / peer");
         std::printf("%-44s %9.1f  %-24s %9.1f  %9.2f\n", "status after log-on, in process", inProcess,
