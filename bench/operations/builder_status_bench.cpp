@@ -23,7 +23,6 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
-#include <map>
 #include <unistd.h>
 
 using namespace bench;
@@ -56,33 +55,6 @@ long statusKb(const char* key)
     return 0;
 }
 
-// The project in a new database, fetched into Work as the user's working folder.
-std::string makeDatabase(const fs::path& dir, const fs::path& work)
-{
-    const std::string ini = vss::Database::create((dir / "db").string());
-    vss::Database db(ini);
-    db.logOn("Admin", "");
-    vss::Database::Batch batch(db);
-    const vss::Item app = db.newProject(db.item("$/", false), "App", "");
-    std::map<fs::path, vss::Item> projects{{fs::path(), app}};
-    for (const fs::path& file : projectFiles()) {
-        fs::path folder;
-        for (const fs::path& part : file.parent_path()) {
-            const fs::path parent = folder;
-            folder /= part;
-            if (!projects.count(folder))
-                projects.emplace(folder, db.newProject(projects.at(parent), part.string(), ""));
-        }
-        const std::string text = projectFileText(file);
-        db.addFileContent(projects.at(folder), file.filename().string(), vss::Bytes(text.begin(), text.end()), false,
-                          "");
-    }
-    batch.commit();
-    db.setWorkingFolder(app, work.string());
-    db.get(app, work.string(), VSSFLAG_RECURSYES);
-    return ini;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +81,7 @@ int main(int argc, char** argv)
     try {
         registerAutomation();
         const fs::path work = top / "work", gitTree = top / "git", log = top / "log";
-        const std::string ini = makeDatabase(top, work);
+        const std::string ini = makeProjectDatabase(top / "db", work, "Admin", "");
         writeProject(gitTree);
         run({"git", "-C", gitTree.string(), "init", "-q"}, log);
         run({"git", "-C", gitTree.string(), "add", "-A"}, log);

@@ -1,8 +1,11 @@
 #include "ProjectTree.h"
 
+#include "vss/vssengine.h"
+
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sys/stat.h>
 
@@ -89,6 +92,35 @@ void changeProject(const fs::path& root)
             std::ofstream(file, std::ios::binary | std::ios::app) << "// edited\r\n";
         }
     }
+}
+
+std::string makeProjectDatabase(const fs::path& folder, const fs::path& work, const std::string& user,
+                                const std::string& password)
+{
+    const std::string ini = vss::Database::create(folder.string());
+    if (user != "Admin")
+        vss::Database(ini).addUser(user, password);
+    vss::Database db(ini);
+    db.logOn(user, password);
+    vss::Database::Batch batch(db);
+    const vss::Item app = db.newProject(db.item("$/", false), "App", "");
+    std::map<fs::path, vss::Item> projects{{fs::path(), app}};
+    for (const fs::path& file : projectFiles()) {
+        fs::path below;
+        for (const fs::path& part : file.parent_path()) {
+            const fs::path parent = below;
+            below /= part;
+            if (!projects.count(below))
+                projects.emplace(below, db.newProject(projects.at(parent), part.string(), ""));
+        }
+        const std::string text = projectFileText(file);
+        db.addFileContent(projects.at(below), file.filename().string(), vss::Bytes(text.begin(), text.end()), false,
+                          "");
+    }
+    batch.commit();
+    db.setWorkingFolder(app, work.string());
+    db.get(app, work.string(), VSSFLAG_RECURSYES);
+    return ini;
 }
 
 } // namespace bench

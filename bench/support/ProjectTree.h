@@ -18,5 +18,10 @@ std::string projectFileText(const std::filesystem::path& file);
 void writeProject(const std::filesystem::path& root);
 // Touches and edits the same files in any copy of the project.
 void changeProject(const std::filesystem::path& root);
+// A new SourceSafe database in Folder holding the project as $/App, with
+// User (added unless Admin) whose working folder for it is Work, fetched
+// there; returns its ini path.
+std::string makeProjectDatabase(const std::filesystem::path& folder, const std::filesystem::path& work,
+                                const std::string& user, const std::string& password);
 
 } // namespace bench

@@ -173,33 +173,7 @@ int main(int argc, char** argv)
                 bytes += entry.file_size();
 
         // The stand-in: every file added, the working folder set, fetched there.
-        const std::string ini = vss::Database::create((top / "db").string());
-        {
-            vss::Database admin(ini);
-            admin.addUser("bench", "bench-password");
-        }
-        {
-            vss::Database db(ini);
-            db.logOn("bench", "bench-password");
-            vss::Database::Batch batch(db);
-            const vss::Item app = db.newProject(db.item("$/", false), "App", "");
-            std::map<fs::path, vss::Item> projects{{fs::path(), app}};
-            for (const fs::path& file : projectFiles()) {
-                fs::path folder;
-                for (const fs::path& part : file.parent_path()) {
-                    const fs::path parent = folder;
-                    folder /= part;
-                    if (!projects.count(folder))
-                        projects.emplace(folder, db.newProject(projects.at(parent), part.string(), ""));
-                }
-                const std::string text = projectFileText(file);
-                db.addFileContent(projects.at(folder), file.filename().string(), vss::Bytes(text.begin(), text.end()),
-                                  false, "");
-            }
-            batch.commit();
-            db.setWorkingFolder(app, work.string());
-            db.get(app, work.string(), VSSFLAG_RECURSYES);
-        }
+        const std::string ini = makeProjectDatabase(top / "db", work, "bench", "bench-password");
         // git and svn over the same tree.
         fs::copy(source, gitTree, fs::copy_options::recursive);
         run({"git", "init", "-q"}, gitTree, log);
