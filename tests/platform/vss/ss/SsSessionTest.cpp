@@ -186,7 +186,7 @@ TEST_F(SsSession, CheckInAsksAboutConflictMarkersLeftInAFile)
     EXPECT_TRUE(contains(ok({"History", "Notes.txt"}), "Version 3"));
 }
 
-// A recursive check-in killed part-way (after its first commit of a hundred
+// A recursive check-in of 300 files killed part-way (after its first commit of a hundred
 // files, before the next): each file is checked in or still
 // checked out, no text is lost, a read-only copy is always a checked-in one,
 // and running the commands again finishes the work.
@@ -196,7 +196,7 @@ TEST_F(SsSession, KilledRecursiveCheckInIsFinishedByRunningItAgain)
     for (int folder = 0; folder < 3; ++folder) {
         const std::string sub = "Sub" + std::to_string(folder);
         fs::create_directories(work / sub);
-        for (int i = 0; i < 70; ++i) {
+        for (int i = 0; i < 100; ++i) {
             const std::string name = sub + "/f" + std::to_string(i) + ".txt";
             writeFile(work / name, "old\n");
             files.emplace_back("$/Proj/" + name, work / name);
