@@ -641,15 +641,19 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
                 .bind(1, file.id).bind(2, d->user).bind(3, d->machine).bind(4, localPath)
                 .bind(5, parentSpecOf(file.spec)).bind(6, now()).bind(7, comment).run();
         const bool remove = !keep && (flags & DeleteMask) == VSSFLAG_DELYES;
-        if (!keep && !remove)
-            setReadOnly(localPath, !(flags & VSSFLAG_USERRONO));
         if (remove)
             d->forgetLocal(localPath);
         else
             d->recordLocal(localPath, file, 1, content, since);
         tx.commit();
-        if (remove)
-            d->afterCommit([path = localPath] { ::unlink(path.c_str()); });
+        // Read-only only once the store holds it.
+        const bool readOnly = !(flags & VSSFLAG_USERRONO);
+        d->afterCommit([path = localPath, keep, remove, readOnly] {
+            if (remove)
+                ::unlink(path.c_str());
+            else if (!keep)
+                setReadOnly(path, readOnly);
+        });
         return file;
     });
 }

@@ -22,62 +22,6 @@ bool isWriteableFile(const fs::path& path)
     return !ec && fs::is_regular_file(status) && (status.permissions() & fs::perms::owner_write) != fs::perms::none;
 }
 
-// Adds a local file or folder below Project. What an earlier, interrupted run
-// already added is kept: a folder's project is used again, a file whose item
-// holds the same content is skipped; an item with other content is reported
-// (Kept counts it) and the rest goes on.
-void addPath(Context& ctx, const vss::Item& project, const fs::path& local, int& kept)
-{
-    // A linked folder may lead back up the tree: it is not followed.
-    if (fs::is_symlink(local) && fs::is_directory(local)) {
-        ctx.out.line("Skipped the linked folder " + local.string());
-        return;
-    }
-    const std::string name = local.filename().string();
-    const std::optional<vss::Item> existing = ctx.db().find(childPath(project.spec, name), false);
-    if (fs::is_directory(local)) {
-        if (!ctx.line.recursive)
-            throw CommandError(local.string() + " is a folder; use -R to add it");
-        if (existing && !existing->isProject())
-            throw CommandError(existing->spec + " is a file; the folder " + local.string() + " cannot be added");
-        const vss::Item sub = existing ? *existing : ctx.db().newProject(project, name, comment(ctx));
-        std::vector<fs::path> entries;
-        for (const auto& entry : fs::directory_iterator(local))
-            entries.push_back(entry.path());
-        std::sort(entries.begin(), entries.end());
-        for (const fs::path& entry : entries)
-            addPath(ctx, sub, entry, kept);
-        return;
-    }
-    if (!fs::exists(local))
-        throw CommandError(local.string() + " is not an existing filename or project");
-    if (existing) {
-        if (!existing->isProject() && !ctx.db().isDifferent(*existing, local.string())) {
-            ctx.out.line(existing->spec + " is already in the project");
-        } else {
-            std::fprintf(stderr, "%s already exists and differs from %s; it was not added\n",
-                         existing->spec.c_str(), local.string().c_str());
-            ++kept;
-        }
-        return;
-    }
-    vss::Item file = ctx.db().addFile(project, local.string(), comment(ctx), 0);
-    ctx.out.line(file.spec);
-}
-
-// Runs a fetch, telling how to get past a writeable local copy when that stops it.
-template <class F> void fetching(const char* hint, F&& fetch)
-{
-    try {
-        fetch();
-    } catch (const VSSError& e) {
-        if (e.Code() != VSS_E_WRITEABLE)
-            throw;
-        const bool list = e.Message().find('\n') != std::string::npos;
-        throw CommandError(e.Message() + (list ? "\n" : " - ") + hint);
-    }
-}
-
 // The files of a command are committed together, a hundred at a time,
 // and told once committed; what was done before a failure stays done.
 class Commits {
@@ -125,6 +69,64 @@ private:
     std::vector<std::string> m_done;
 };
 
+// Adds a local file or folder below Project. What an earlier, interrupted run
+// already added is kept: a folder's project is used again, a file whose item
+// holds the same content is skipped; an item with other content is reported
+// (Kept counts it) and the rest goes on.
+void addPath(Context& ctx, Commits& commits, const vss::Item& project, const fs::path& local, int& kept)
+{
+    // A linked folder may lead back up the tree: it is not followed.
+    if (fs::is_symlink(local) && fs::is_directory(local)) {
+        commits.done("Skipped the linked folder " + local.string());
+        return;
+    }
+    const std::string name = local.filename().string();
+    const std::optional<vss::Item> existing = ctx.db().find(childPath(project.spec, name), false);
+    if (fs::is_directory(local)) {
+        if (!ctx.line.recursive)
+            throw CommandError(local.string() + " is a folder; use -R to add it");
+        if (existing && !existing->isProject())
+            throw CommandError(existing->spec + " is a file; the folder " + local.string() + " cannot be added");
+        commits.begin();
+        const vss::Item sub = existing ? *existing : ctx.db().newProject(project, name, comment(ctx));
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(local))
+            entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        for (const fs::path& entry : entries)
+            addPath(ctx, commits, sub, entry, kept);
+        return;
+    }
+    if (!fs::exists(local))
+        throw CommandError(local.string() + " is not an existing filename or project");
+    if (existing) {
+        if (!existing->isProject() && !ctx.db().isDifferent(*existing, local.string())) {
+            commits.done(existing->spec + " is already in the project");
+        } else {
+            std::fprintf(stderr, "%s already exists and differs from %s; it was not added\n",
+                         existing->spec.c_str(), local.string().c_str());
+            ++kept;
+        }
+        return;
+    }
+    commits.begin();
+    vss::Item file = ctx.db().addFile(project, local.string(), comment(ctx), 0);
+    commits.done(file.spec);
+}
+
+// Runs a fetch, telling how to get past a writeable local copy when that stops it.
+template <class F> void fetching(const char* hint, F&& fetch)
+{
+    try {
+        fetch();
+    } catch (const VSSError& e) {
+        if (e.Code() != VSS_E_WRITEABLE)
+            throw;
+        const bool list = e.Message().find('\n') != std::string::npos;
+        throw CommandError(e.Message() + (list ? "\n" : " - ") + hint);
+    }
+}
+
 } // namespace
 
 void diff(Context& ctx)
@@ -169,8 +171,11 @@ void add(Context& ctx)
     needItems(ctx, 1);
     vss::Item project = findItem(ctx, ctx.db().currentProject());
     int kept = 0;
-    for (const std::string& item : ctx.line.items)
-        addPath(ctx, project, fs::path(absolute(item)), kept);
+    Commits commits(ctx);
+    commits.run([&] {
+        for (const std::string& item : ctx.line.items)
+            addPath(ctx, commits, project, fs::path(absolute(item)), kept);
+    });
     if (kept > 0)
         throw CommandError("Not every file was added");
 }

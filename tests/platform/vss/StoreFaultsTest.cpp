@@ -405,7 +405,7 @@ TEST(VssDurability, WhatIsReportedDoneIsSynced)
     EXPECT_EQ(readFile(tree + "/f.txt"), "two\n");
 }
 
-// Check-ins in a Batch: each succeeds or fails alone, none is seen by
+// Check-ins (and an Add) in a Batch: each succeeds or fails alone, none is seen by
 // another user, synced or made read-only before the Batch commits, all are
 // then; a Batch that goes without committing takes them back.
 TEST(VssDurability, ABatchCommitsItsCheckInsTogether)
@@ -451,8 +451,12 @@ TEST(VssDurability, ABatchCommitsItsCheckInsTogether)
     alice->checkin(files[0], "", work + "/a.txt", 0);
     EXPECT_EQ(codeOf([&] { alice->checkin(files[1], "", work + "/b.txt", 0); }), VSS_E_CONFLICT_MARKERS);
     alice->checkin(files[2], "", work + "/c.txt", 0);
+    writeText(work + "/d.txt", "new\n");
+    alice->addFile(project, work + "/d.txt", "", 0);
+    EXPECT_TRUE(vsstest::writeable(work + "/d.txt")) << "an added copy is read-only only once the store holds it";
     takeSynced();
     batch.commit();
+    EXPECT_FALSE(vsstest::writeable(work + "/d.txt"));
     EXPECT_GE(logSyncs(), 1) << "the commit was not synced";
     EXPECT_FALSE(bobSeesCheckedOut(files[0]));
     EXPECT_TRUE(bobSeesCheckedOut(files[1])) << "the failed check-in left its check-out";
