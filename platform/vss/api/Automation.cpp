@@ -213,7 +213,7 @@ private:
     {
         if (!m_objects[index])
             m_objects[index] = index < m_statuses.size()
-                                   ? makeItem(m_session, (*m_items)[index], m_statuses[index], m_generation)
+                                   ? makeItem(m_session, (*m_items)[index], std::move(m_statuses[index]), m_generation)
                                    : vssapi::makeItem(m_session, (*m_items)[index]);
         return m_objects[index];
     }
