@@ -42,8 +42,10 @@
 // so whatever an operation re-reads inside it cannot change under it. It
 // covers an operation's rows and, for Checkout and Check In, the writing of
 // the local copy's text; the files a Get writes come first and their records
-// after, in one transaction per Get. Removing a local file, setting a checked-
-// in copy read-only and removing a served backup come after the commit.
+// after, in one transaction per Get. Removing a local file, setting an added
+// or checked-in copy read-only and removing a served backup come after the
+// commit (afterCommit). Inside a Database::Batch each operation's transaction
+// is a savepoint of the Batch's, and those steps wait for the Batch's commit.
 // Every operation of a logged-on user first checks that the store is still
 // at its path (requireStore): a database folder renamed or removed under a
 // session fails that operation, naming the store, instead of being written
@@ -64,8 +66,9 @@
 // for text); a content is unpacked only when it has no text_hash.
 //
 // Invariants:
-//   1. Each operation is one transaction: a failure or a kill at any point
-//      leaves every row either changed as reported or untouched.
+//   1. Each operation is one transaction (a savepoint inside a Batch): a
+//      failure or a kill at any point leaves every row either changed as
+//      reported or untouched.
 //   2. What an operation reported as done survives a power cut: its commit
 //      and the local files it wrote, with their folders.
 //   3. The store never runs ahead of a local copy: a copy holds its text
