@@ -60,9 +60,11 @@ public:
     vcl::Event<void(int Index, bool& Accept)> OnFilterItem;
     vcl::Event<void(int Index, QString& Comment)> OnGetComment;
 
-protected:
-    // At the start of every Execute.
+    // At the start of every run: Execute's own, or that of an executor that
+    // runs this one's steps.
     virtual void BeforeExecute();
+
+protected:
     virtual std::unique_ptr<TQVNFlags> CreateFlags();
     // The progress window's caption.
     virtual void GetTitle(QString& Title) = 0;

@@ -24,10 +24,10 @@ class TQVNExecuteFetching : public TQVNExecute {
 public:
     TQVNExecuteFetching();
     ~TQVNExecuteFetching() override;
-
-protected:
+    // Forgets the writeable-file answers of the run before.
     void BeforeExecute() override;
 
+protected:
     // Path matches one of the keep-writeable masks.
     bool KeptWriteable(const QString& Path) const;
     // Makes the folder of Path, asking for each missing level; raises

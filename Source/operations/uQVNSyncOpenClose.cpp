@@ -11,6 +11,13 @@ TQVNExecuteSyncClose::TQVNExecuteSyncClose()
 
 TQVNExecuteSyncClose::~TQVNExecuteSyncClose() = default;
 
+void TQVNExecuteSyncClose::BeforeExecute()
+{
+    FAdd->BeforeExecute();
+    FCheckIn->BeforeExecute();
+    FRemoveLocal->BeforeExecute();
+}
+
 std::uint8_t TQVNExecuteSyncClose::FilterMask() { return 0; }
 
 void TQVNExecuteSyncClose::GetTitle(QString& Title) { Title = QStringLiteral("Synchronizing Files..."); }

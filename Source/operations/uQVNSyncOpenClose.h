@@ -3,14 +3,17 @@
 // source control (the on-close builder lists those checked out to the user)
 // are checked in, and the local copies of files SourceSafe deleted go. The
 // steps are those of the single operations, run by sub-executors this one
-// owns; only their per-file steps are used. (On opening a project the plain
-// Get executor runs over what the on-open builder lists.)
+// owns; only their per-file steps are used, and each run starts theirs
+// afresh, so an answer for all files lasts one run here as it does there.
+// (On opening a project the plain Get executor runs over what the on-open
+// builder lists.)
 #include "QVNExecute.h"
 
 class TQVNExecuteSyncClose : public TQVNExecute {
 public:
     TQVNExecuteSyncClose();
     ~TQVNExecuteSyncClose() override;
+    void BeforeExecute() override;
     std::uint8_t FilterMask() override;
     void ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags) override;
 

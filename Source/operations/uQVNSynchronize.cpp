@@ -15,6 +15,13 @@ TQVNExecuteSynchronize::TQVNExecuteSynchronize()
 
 TQVNExecuteSynchronize::~TQVNExecuteSynchronize() = default;
 
+void TQVNExecuteSynchronize::BeforeExecute()
+{
+    TQVNExecuteSyncClose::BeforeExecute();
+    FGet->BeforeExecute();
+    FCheckOut->BeforeExecute();
+}
+
 void TQVNExecuteSynchronize::ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment,
                                          TQVNFlags& Flags)
 {

@@ -10,6 +10,7 @@ class TQVNExecuteSynchronize : public TQVNExecuteSyncClose {
 public:
     TQVNExecuteSynchronize();
     ~TQVNExecuteSynchronize() override;
+    void BeforeExecute() override;
     void ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags) override;
 
 private:

@@ -5,15 +5,18 @@
 #include "ExecutorTest.h"
 
 #include "vcl/AnsiText.h"
+#include "win/Files.h"
 #include "IDEHelpers.h"
 #include "QVNFileListBuilder.h"
 #include "uQVNExecuteFactory.h"
+#include "uQVNExecuteGetCheckOut.h"
 #include "uQVNFactory.h"
 #include "uQVNFileListBuilderFactory.h"
 #include "uQVNUtils.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 using namespace operationstest;
 
@@ -74,6 +77,22 @@ protected:
     TQVNCheckOutState state(const QString& name) { return item(name)->GetCheckOutState(); }
 
     std::shared_ptr<IQVNProject> project;
+};
+
+// A Get whose copy turns writeable under it: another program wrote the file
+// after the synchronize chose to fetch it.
+class TGetOverWrittenCopy : public TQVNExecuteGet {
+public:
+    void ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags) override
+    {
+        MakeWriteable(Item->GetLocalFileName());
+        TQVNExecuteGet::ExecuteItem(Item, Comment, Flags);
+    }
+};
+
+class CopiesWrittenMeanwhile : public TQVNExecuteFactory {
+public:
+    std::unique_ptr<TQVNExecute> CreateGet() override { return std::make_unique<TGetOverWrittenCopy>(); }
 };
 
 } // namespace
@@ -190,4 +209,58 @@ TEST_F(Synchronize, OnOpenFetchesWhatIsMissingOrOutOfDate)
     EXPECT_EQ(text("d.pas"), "unit d.pas;\n");
     EXPECT_EQ(text("a.pas"), "unit a; { mine }\n");
     EXPECT_EQ(state("a.pas"), cosCheckedOutByMe);
+}
+
+// The synchronize's own steps keep the single operations' memory: Yes to All
+// or No to All to the writeable-file question lasts one run (the next run of
+// the same executor asks again), the folder question's answer for all lasts
+// as long as the executor.
+TEST_F(Synchronize, AnswersForAllLastOneRunTheFolderAnswerTheExecutorsLife)
+{
+    using namespace vcl;
+    accesstest::addFile(ini, "$/Proj/sub", "x.pas", "unit x;\n");
+    accesstest::addFile(ini, "$/Proj/other", "z.pas", "unit z;\n");
+    {
+        vss::Database admin(ini.toStdString());
+        admin.logOn("Admin", "");
+        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
+    }
+    CopiesWrittenMeanwhile factory;
+    TQVNExecuteFactory* const previous = QVNExecuteFactory;
+    QVNExecuteFactory = &factory;
+    const auto restore = qScopeGuard([previous] { QVNExecuteFactory = previous; });
+    const auto exec = QVNExecuteFactory->CreateSynchronize();
+    exec->Flags().ReplaceWriteable = 0;
+    // Read-only copies holding the user's text: the synchronize fetches them.
+    const auto mine = [this](const QString& name) {
+        write(local(name), "unit " + name + "; { mine }\n");
+        win::setReadOnly(local(name), true);
+    };
+    struct Run {
+        const char* label;
+        QString spec;      // a file whose folder is missing here
+        QString folder;    // asked about, or empty when not asked
+        int replaceAnswer; // to the question about b.pas
+        bool replaced;     // b.pas and c.pas
+    } runs[] = {
+        {"first run", "$/Proj/sub/x.pas", adminFolder + "/sub", mrYesToAll, true},
+        {"second run", "$/Proj/other/z.pas", QString(), mrNoToAll, false},
+    };
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.label);
+        mine("b.pas");
+        mine("c.pas");
+        prompts().expectMessageDialog(exactly(local("b.pas") + " is writeable, replace?"), r.replaceAnswer);
+        if (!r.folder.isEmpty())
+            prompts().expectMessageDialog(exactly("Folder " + r.folder + " not found, create?"), mrYesToAll);
+        TQVNItemList list = items({"b.pas", "c.pas"});
+        list.Add(itemOf(r.spec));
+        run(*exec, list);
+        EXPECT_TRUE(prompts().pending().isEmpty()) << prompts().pending().join('\n').toStdString();
+        EXPECT_TRUE(logs.isEmpty()) << logs.value(0).join('\n').toStdString();
+        for (const QString name : {"b.pas", "c.pas"})
+            EXPECT_EQ(text(name), r.replaced ? "unit " + name + ";\n" : "unit " + name + "; { mine }\n")
+                << name.toStdString();
+        EXPECT_TRUE(QFile::exists(local(r.spec.mid(QStringLiteral("$/Proj/").size()))));
+    }
 }
