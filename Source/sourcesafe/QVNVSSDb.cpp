@@ -95,3 +95,42 @@ void TVSSDatabase::Loaded()
     if (FStreamedActive)
         SetActive(true);
 }
+
+TVSSDatabaseLink::TVSSDatabaseLink(QObject* Control, std::function<void()> OnChange)
+    : FControl(Control), FOnChange(std::move(OnChange))
+{
+}
+
+TVSSDatabaseLink::~TVSSDatabaseLink() { Leave(); }
+
+void TVSSDatabaseLink::Set(TVSSDatabase* Component)
+{
+    if (Component == FComponent)
+        return;
+    Leave();
+    FComponent = Component;
+    if (FComponent) {
+        FComponent->AddClient(FControl, [this](QObject*, TVSSDatabase*) { FOnChange(); });
+        // The component is gone by the time destroyed arrives: only forget it.
+        FFreed = QObject::connect(FComponent, &QObject::destroyed, FControl, [this] {
+            QObject::disconnect(FFreed);
+            FComponent = nullptr;
+            FOnChange();
+        });
+    }
+    FOnChange();
+}
+
+std::shared_ptr<IVSSDatabase> TVSSDatabaseLink::ActiveDatabase() const
+{
+    return FComponent ? FComponent->GetDatabase() : nullptr;
+}
+
+void TVSSDatabaseLink::Leave()
+{
+    if (!FComponent)
+        return;
+    QObject::disconnect(FFreed);
+    FComponent->RemoveClient(FControl);
+    FComponent = nullptr;
+}

@@ -2,6 +2,7 @@
 // A non-visual component through which the controls of a form share one
 // opened SourceSafe database; every client hears of each open, close and attach.
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -63,4 +64,32 @@ private:
     QList<TClient> FClients;
     bool FLoading = false;
     bool FStreamedActive = false;
+};
+
+// A data-bound control's hold on its TVSSDatabase: the control subscribes to
+// the component's change notice and forgets the component when it is freed
+// (free notification). OnChange runs whenever what the control sees may have
+// changed: another component set, the component opened, closed or attached,
+// or freed. The link leaves the component when it goes itself.
+class TVSSDatabaseLink {
+public:
+    TVSSDatabaseLink(QObject* Control, std::function<void()> OnChange);
+    ~TVSSDatabaseLink();
+    TVSSDatabaseLink(const TVSSDatabaseLink&) = delete;
+    TVSSDatabaseLink& operator=(const TVSSDatabaseLink&) = delete;
+
+    TVSSDatabase* Get() const { return FComponent; }
+    // Leaves the old component, joins the new one (null: none) and runs
+    // OnChange; nothing when it is the same.
+    void Set(TVSSDatabase* Component);
+    // The component's opened database; null without a component or while it is closed.
+    std::shared_ptr<IVSSDatabase> ActiveDatabase() const;
+
+private:
+    void Leave();
+
+    QObject* FControl;
+    std::function<void()> FOnChange;
+    TVSSDatabase* FComponent = nullptr;
+    QMetaObject::Connection FFreed;
 };

@@ -216,3 +216,48 @@ TEST_F(DatabaseSession, SharedDatabaseComponentOpensClosesAndTellsItsClients)
     component.SetActive(true);
     EXPECT_THROW(component.Loaded(), VSSError);
 }
+
+TEST_F(DatabaseSession, LinkFollowsItsComponentAndForgetsItWhenFreed)
+{
+    QObject control;
+    int changes = 0;
+    bool activeSeen = false;
+    std::unique_ptr<TVSSDatabaseLink> link;
+    link = std::make_unique<TVSSDatabaseLink>(&control, [&] {
+        ++changes;
+        activeSeen = link && link->ActiveDatabase() != nullptr;
+    });
+    auto first = std::make_unique<TVSSDatabase>();
+    TVSSDatabase second;
+
+    link->Set(first.get());
+    EXPECT_EQ(changes, 1) << "a new component is a change";
+    link->Set(first.get());
+    EXPECT_EQ(changes, 1) << "the same one is not";
+    first->AttachDatabase(database);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(activeSeen);
+
+    // Another component: the first one's notices no longer reach the control.
+    link->Set(&second);
+    EXPECT_EQ(changes, 3);
+    EXPECT_FALSE(activeSeen);
+    first->SetActive(false);
+    EXPECT_EQ(changes, 3);
+    second.AttachDatabase(database);
+    EXPECT_EQ(changes, 4);
+
+    // Freed: the control hears of it and holds no dangling component.
+    link->Set(first.get());
+    first.reset();
+    EXPECT_EQ(link->Get(), nullptr);
+    EXPECT_EQ(changes, 6);
+    EXPECT_FALSE(activeSeen);
+
+    // A link that went leaves its component: later notices run nothing.
+    link->Set(&second);
+    link.reset();
+    const int before = changes;
+    second.SetActive(false);
+    EXPECT_EQ(changes, before);
+}
