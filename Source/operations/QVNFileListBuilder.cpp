@@ -2,6 +2,7 @@
 
 #include "IDEHelpers.h"
 #include "QVNExecute.h"
+#include "QVNVssUtils.h"
 #include "SourceSafeTypeLib_TLB.h"
 #include "uFrmWait.h"
 #include "uQVNAssoc.h"
@@ -12,6 +13,8 @@
 
 #include "vcl/Application.h"
 #include "win/Files.h"
+
+#include <QDir>
 
 const QString QVNStatusMissing = QStringLiteral("Missing");
 const QString QVNStatusNew = QStringLiteral("New");
@@ -55,11 +58,16 @@ QString StatusOfHeldFile(const std::shared_ptr<IQVNItem>& Item, const QString& L
     }
 }
 
+// A file whose local copy has a place: missing there can be fetched there.
+bool HasLocalName(const std::shared_ptr<IQVNItem>& Item) { return !Item->GetLocalFileName().isEmpty(); }
+
 } // namespace
 
 QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item)
 {
     const QString local = Item->GetLocalFileName();
+    if (local.isEmpty())
+        return QVNStatusUnknown;
     if (!win::fileExists(local))
         return QVNStatusMissing;
     if (!Item->Exists())
@@ -72,6 +80,8 @@ QString QVNSyncFileStatus(const std::shared_ptr<IQVNItem>& Item)
     const QString local = Item->GetLocalFileName();
     const bool present = win::fileExists(local);
     const bool held = Item->Exists();
+    if (!present && held && local.isEmpty())
+        return QVNStatusUnknown;
     if (!present)
         return held ? QVNStatusMissing : QString();
     if (!held)
@@ -233,15 +243,32 @@ void TQVNFileListBuilder::AddVSSItems(TQVNItemList& List, const std::shared_ptr<
     for (int i = 1; i <= count; ++i) {
         Tick();
         const auto vssItem = Items->Item(i);
-        if (vssItem->Type() == VSSITEM_FILE) {
-            std::shared_ptr<IQVNItem> item;
-            QVNFactory->CreateItem(vssItem, database, item);
-            AddItem(List, item);
-        } else if (Recursive) {
+        if (vssItem->Type() == VSSITEM_FILE)
+            AddItem(List, TreeItem(vssItem, database));
+        else if (Recursive)
             AddVSSItems(List, vssItem->Items(false), true);
-        }
         Step(1);
     }
+}
+
+std::shared_ptr<IQVNItem> TQVNFileListBuilder::TreeItem(const std::shared_ptr<IVSSItem>& VSSItem,
+                                                        const std::shared_ptr<IQVNDatabase>& Database)
+{
+    std::shared_ptr<IQVNItem> item;
+    QVNFactory->CreateItem(VSSItem, Database, item);
+    if (HasLocalName(item))
+        return item;
+    const QString projectFile = FProject->GetFileName();
+    const QString projectSpec = IncludeSlash(FProject->GetSpec());
+    const QString spec = item->GetSpec();
+    // A SourceSafe project alone has no folder here.
+    if (!QDir::isAbsolutePath(projectFile) || spec.size() <= projectSpec.size()
+        || !QVNSameName(spec.left(projectSpec.size()), projectSpec))
+        return item;
+    std::shared_ptr<IQVNItem> placed;
+    QVNFactory->GetItemForFile(QVNJoinPath(QVNFolderOf(projectFile), spec.mid(projectSpec.size())), placed, FProject);
+    // A folder below the project's may be bound elsewhere.
+    return QVNSameName(placed->GetSpec(), spec) ? placed : item;
 }
 
 void TQVNFileListBuilder::AddIDEFiles(TQVNItemList& List, const std::shared_ptr<IOTAProject>& IDEProject)
@@ -409,14 +436,16 @@ bool TQVNSynchronizeLB::AcceptItem(const std::shared_ptr<IQVNItem>& Item)
     }
     if (MatchesFilter(Item, fmLocalExists))
         return FIncludeDifferent && MatchesFilter(Item, fmDifferent);
-    return FIncludeMissing;
+    return FIncludeMissing && HasLocalName(Item);
 }
 
 bool TQVNSyncOpenLB::AcceptItem(const std::shared_ptr<IQVNItem>& Item)
 {
     if (!TQVNSyncFilesLB::AcceptItem(Item))
         return false;
-    return !MatchesFilter(Item, fmLocalExists) || MatchesFilter(Item, fmDifferent | fmNotCheckedOutToMe);
+    if (!MatchesFilter(Item, fmLocalExists))
+        return HasLocalName(Item);
+    return MatchesFilter(Item, fmDifferent | fmNotCheckedOutToMe);
 }
 
 bool TQVNSyncCloseLB::AcceptItem(const std::shared_ptr<IQVNItem>& Item)

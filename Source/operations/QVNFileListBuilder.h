@@ -48,7 +48,8 @@ extern const QString QVNStatusUnknown;    // "(unknown)"
 
 // The status of one file, from its local copy and SourceSafe: "Missing",
 // "New", "Current", "Modified", "Different (Writeable)" or "Different";
-// "(unknown)" when asking SourceSafe about a file it holds fails.
+// "(unknown)" when asking SourceSafe about a file it holds fails, and for a
+// file that has no local name (nothing says where its copy belongs).
 QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item);
 // The same as the synchronize lists show it: a file deleted in SourceSafe
 // that is still here is "Deleted", one that is neither here nor in
@@ -98,6 +99,13 @@ protected:
     // The files of a SourceSafe collection; with Recursive those of its
     // sub-projects too, depth first.
     void AddVSSItems(TQVNItemList& List, const std::shared_ptr<IVSSItems>& Items, bool Recursive);
+    // The item of a file of the project's SourceSafe tree. Where SourceSafe
+    // knows no local copy (no working folder set), the project's own binding
+    // places it: its path below the project's SourceSafe project, below the
+    // project file's folder, when that file maps back to the same path. A
+    // file nothing places keeps an empty local name.
+    std::shared_ptr<IQVNItem> TreeItem(const std::shared_ptr<IVSSItem>& VSSItem,
+                                       const std::shared_ptr<IQVNDatabase>& Database);
     // The project group's file, the project's file and each module's file.
     void AddIDEFiles(TQVNItemList& List, const std::shared_ptr<IOTAProject>& IDEProject);
     // The bound SourceSafe project's items without the deleted ones; null when unbound.
@@ -213,8 +221,9 @@ class TQVNSynchronizeLB : public TQVNSyncFilesLB {
 public:
     // As the synchronize options dialog sets them, before the build.
     void SetOptions(bool IncludeMissing, bool IncludeNew, bool IncludeDifferent, bool IncludeDeleted);
-    // Files only in SourceSafe (missing), only here (new, unless never to be
-    // checked in), different, or deleted in SourceSafe but still here.
+    // Files only in SourceSafe (missing, when they have a local name), only
+    // here (new, unless never to be checked in), different, or deleted in
+    // SourceSafe but still here.
     bool AcceptItem(const std::shared_ptr<IQVNItem>& Item) override;
 
 protected:
@@ -227,8 +236,8 @@ private:
     bool FIncludeNew = false;
 };
 
-// On opening a project: controlled files that are missing here, or out of date
-// and not checked out to me.
+// On opening a project: controlled files that are missing here (and have a
+// local name to be fetched to), or out of date and not checked out to me.
 class TQVNSyncOpenLB : public TQVNSyncFilesLB {
 public:
     bool AcceptItem(const std::shared_ptr<IQVNItem>& Item) override;

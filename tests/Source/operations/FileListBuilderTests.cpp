@@ -12,6 +12,7 @@
 #include "QVNItemsManagerImpl.h"
 #include "uFrmWait.h"
 #include "uQVNConsts.h"
+#include "uQVNExecuteFactory.h"
 #include "uQVNFactory.h"
 #include "uQVNFileListBuilderFactory.h"
 #include "uQVNFormFactory.h"
@@ -560,6 +561,80 @@ TEST_F(Builders, ProjectNotInSourceSafeYetStillListsItsIDEAndExtraFiles)
     EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateVSSProject(true), project), QStringList{});
     EXPECT_EQ(build(*QVNFileListBuilderFactory->CreateAllFiles(), project),
               (QStringList{"Project1.dpr", "Unit1.pas", "Unit1.dfm", "../Lib/Tools.pas"}));
+}
+
+// Until a working folder is set in SourceSafe, the project's binding places
+// the files of its SourceSafe tree below the project's folder, at any depth,
+// each as the same item the IDE's file has. A folder below bound elsewhere
+// places nothing: such a file is listed with the status "(unknown)" and never
+// offered for fetching. A SourceSafe project alone has no folder here.
+TEST_F(Builders, TreeFilesWithoutAWorkingFolderArePlacedByTheProjectsBinding)
+{
+    const std::map<std::string, std::string> files{
+        {"Project1.dpr", "program Project1;\r\n\r\nuses\r\n  Unit1 in 'Unit1.pas';\r\n\r\nbegin\r\nend.\r\n"},
+        {"Unit1.pas", "unit Unit1;\r\nend.\r\n"},
+        {"Readme.txt", "Read me\r\n"},
+        {"Sub/Deep/Tool.pas", "unit Tool;\r\nend.\r\n"},
+        {"Other/Lib.pas", "unit Lib;\r\nend.\r\n"},
+    };
+    for (const auto& [relative, text] : files) {
+        const QString name = QString::fromStdString(relative);
+        const QString parent = QFileInfo("$/Proj/" + name).path();
+        addFile(ini, parent, QFileInfo(name).fileName(), text);
+        if (name == "Readme.txt")
+            continue; // missing here
+        QDir().mkpath(QFileInfo(path(name)).path());
+        write(path(name), QString::fromStdString(text));
+        win::setReadOnly(path(name), true);
+    }
+    ASSERT_EQ(vssItem("$/Proj")->LocalSpec(), "") << "no working folder in SourceSafe";
+    itemsManager->SetFolderMapping(folder, ini, "$/Proj");
+    itemsManager->SetFolderMapping(path("Other"), ini, "$/Elsewhere");
+    const auto project = openProject(path("Project1.dpr"));
+    ASSERT_TRUE(project->IsControlled());
+
+    const auto listed = [this](TQVNFileListBuilder& builder, const std::shared_ptr<IQVNProject>& context,
+                               TQVNItemList& list) {
+        builder.SetContext(context, nullptr);
+        builder.SetExecute(nullptr);
+        builder.Build(list);
+        QStringList rows;
+        for (int i = 0; i < list.Count(); ++i) {
+            const auto item = list.Items(i);
+            const QString local = item->GetLocalFileName();
+            rows << item->GetSpec() + " at " + (local.isEmpty() ? "nowhere" : QDir(folder).relativeFilePath(local))
+                        + ": " + QVNFileStatus(item) + ", " + QVNSyncFileStatus(item);
+        }
+        return rows;
+    };
+    TQVNItemList all;
+    EXPECT_EQ(listed(*QVNFileListBuilderFactory->CreateAllFiles(), project, all),
+              (QStringList{"$/Proj/Other/Lib.pas at nowhere: (unknown), (unknown)",
+                           "$/Proj/Project1.dpr at Project1.dpr: Current, Current",
+                           "$/Proj/Readme.txt at Readme.txt: Missing, Missing",
+                           "$/Proj/Sub/Deep/Tool.pas at Sub/Deep/Tool.pas: Current, Current",
+                           "$/Proj/Unit1.pas at Unit1.pas: Current, Current"}));
+    EXPECT_EQ(all.IndexOf(fileItem("Unit1.pas")), 4) << "the IDE's own item of the file";
+
+    TQVNItemList missing;
+    const auto synchronize = QVNFileListBuilderFactory->CreateSynchronize();
+    synchronize->SetOptions(true, false, false, false);
+    EXPECT_EQ(listed(*synchronize, project, missing), QStringList{"$/Proj/Readme.txt at Readme.txt: Missing, Missing"});
+    TQVNItemList onOpen;
+    EXPECT_EQ(listed(*QVNFileListBuilderFactory->CreateSyncOpen(), project, onOpen),
+              QStringList{"$/Proj/Readme.txt at Readme.txt: Missing, Missing"});
+    QVNItemHooks().SaveInIDE = [](const QString&) { return true; }; // nothing unsaved in the IDE
+    const auto unhook = qScopeGuard([] { QVNItemHooks() = TQVNItemHooks(); });
+    QVNExecuteFactory->CreateGet()->Run(onOpen, QString());
+    EXPECT_EQ(qvntest::readText(path("Readme.txt").toStdString()), "Read me\r\n") << "fetched into the project's folder";
+
+    std::shared_ptr<IQVNProject> alone;
+    QVNFactory->CreateProject(vssItem("$/Proj"), database()->GetVSSDatabase(), alone);
+    TQVNItemList tree;
+    EXPECT_EQ(listed(*QVNFileListBuilderFactory->CreateVSSProject(false), alone, tree),
+              (QStringList{"$/Proj/Project1.dpr at nowhere: (unknown), (unknown)",
+                           "$/Proj/Readme.txt at nowhere: (unknown), (unknown)",
+                           "$/Proj/Unit1.pas at nowhere: (unknown), (unknown)"}));
 }
 
 // The wait window comes up only when there is much to look at: above 20
