@@ -21,7 +21,6 @@
 #include <QPainter>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 
 namespace host {
@@ -185,10 +184,6 @@ MainWindow::MainWindow(Ide& ide)
     statusBar()->addWidget(m_statusText, 1);
     updateTitle();
     connect(&ide, &Ide::modulesChanged, this, &MainWindow::updateTitle);
-    // Actions update on idle too, so tool buttons follow the state.
-    auto* idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, [this] { m_actions->UpdateAll(); });
-    idle->start(250);
     resize(1000, 150);
     restorePlacement();
 }

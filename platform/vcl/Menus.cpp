@@ -3,6 +3,9 @@
 #include "Application.h"
 #include "ImageList.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+
 namespace vcl {
 
 namespace {
@@ -23,6 +26,51 @@ QWidget* formOf(const ActionList* list)
 {
     return list && list->parent() && list->parent()->isWidgetType() ? static_cast<QWidget*>(list->parent()) : nullptr;
 }
+
+QList<ActionList*>& liveLists()
+{
+    static QList<ActionList*> lists;
+    return lists;
+}
+
+// Runs the updates when the event queue has emptied and the thread is about
+// to wait. Only after the thread woke for something: waiting again after an
+// update that changed nothing costs nothing. A handler that opens a modal
+// loop does not update again inside it.
+class IdleUpdates : public QObject {
+public:
+    static void install()
+    {
+        static QPointer<IdleUpdates> current;
+        QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()
+                                                                                       ? QCoreApplication::instance()->thread()
+                                                                                       : nullptr);
+        if (!dispatcher || (current && current->parent() == dispatcher))
+            return;
+        delete current;
+        current = new IdleUpdates(dispatcher);
+    }
+
+private:
+    explicit IdleUpdates(QAbstractEventDispatcher* dispatcher) : QObject(dispatcher)
+    {
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { m_woke = true; });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { idle(); });
+    }
+
+    void idle()
+    {
+        if (!m_woke || m_updating)
+            return;
+        m_woke = false;
+        m_updating = true;
+        ActionList::UpdateAllLists();
+        m_updating = false;
+    }
+
+    bool m_woke = true;
+    bool m_updating = false;
+};
 
 } // namespace
 
@@ -89,7 +137,22 @@ bool Action::Execute()
 
 // ---------------------------------------------------------------- ActionList
 
-ActionList::ActionList(QObject* owner) : QObject(owner) {}
+ActionList::ActionList(QObject* owner) : QObject(owner)
+{
+    liveLists().append(this);
+    IdleUpdates::install();
+}
+
+ActionList::~ActionList() { liveLists().removeAll(this); }
+
+void ActionList::UpdateAllLists()
+{
+    // A handler may free a list (its form closing): each one still live.
+    const QList<QPointer<ActionList>> lists(liveLists().begin(), liveLists().end());
+    for (const QPointer<ActionList>& list : lists)
+        if (list)
+            list->UpdateAll();
+}
 
 QList<Action*> ActionList::Actions() const
 {

@@ -6,6 +6,9 @@
 // hold sub-items. An action's shortcut works in the form that owns its list. Clicking an item runs its OnClick when
 // assigned, else its action. Opening a menu first updates the actions of its
 // items, then runs the parent item's OnClick (or the popup's OnPopup).
+// Every live action list updates its actions whenever the thread's event
+// queue has emptied (once per idle moment, modal loops included), as the VCL
+// does on idle.
 #include "Event.h"
 
 #include <QAction>
@@ -52,12 +55,15 @@ class ActionList : public QObject {
     Q_OBJECT
 public:
     explicit ActionList(QObject* owner = nullptr);
+    ~ActionList() override;
 
     QList<Action*> Actions() const;
     int ActionCount() const { return static_cast<int>(Actions().size()); }
     Action* Find(const QString& name) const; // ignoring case
     // Runs every action's update (as the VCL does on idle).
     void UpdateAll();
+    // Runs UpdateAll of every live list; what the idle moment does.
+    static void UpdateAllLists();
 
     ImageList* Images() const { return m_images; }
     void SetImages(ImageList* images);
