@@ -6,6 +6,7 @@
 #include "vcl/Component.h"
 #include "vcl/Forms.h"
 #include "vcl/Menus.h"
+#include "vcl/ModalRunner.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -154,6 +155,8 @@ void TQVNForm::ApplyWindowFlags()
 int TQVNForm::HelpContext(const QWidget* Control) { return Control ? Control->property(HelpContextProperty).toInt() : 0; }
 
 void TQVNForm::SetHelpContext(QWidget* Control, int Context) { Control->setProperty(HelpContextProperty, Context); }
+
+int TQVNForm::ShowModal() { return vcl::showModal(this); }
 
 void TQVNForm::LoadPlacement()
 {

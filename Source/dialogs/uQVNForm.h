@@ -78,6 +78,8 @@ public:
     static int HelpContext(const QWidget* Control);
     static void SetHelpContext(QWidget* Control, int Context);
 
+    // Shows the form modally (through the modal runner); its modal result.
+    virtual int ShowModal();
     virtual void LoadPlacement();
     virtual void SavePlacement();
     // Called by the hint manager for controls on this form; false when it

@@ -2,6 +2,7 @@
 
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"
+#include "uFrmSyncOptions.h"
 #include "uFrmTip.h"
 #include "uFrmWait.h"
 
@@ -19,6 +20,8 @@ TFrmSelectDB* TQVNFormFactory::CreateSelectDatabase(TFrmSelectDB::TSessionOf Ses
 {
     return TQVNForm::Create<TFrmSelectDB>(std::move(SessionOf));
 }
+
+TFrmSyncOptions* TQVNFormFactory::CreateSyncOptions() { return TQVNForm::Create<TFrmSyncOptions>(); }
 
 namespace {
 TQVNFormFactory DefaultFormFactory;

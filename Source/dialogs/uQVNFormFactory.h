@@ -8,6 +8,7 @@
 
 class TFrmExecuteLog;
 class TFrmExecuteProgress;
+class TFrmSyncOptions;
 class TFrmTip;
 class TFrmWait;
 
@@ -20,6 +21,7 @@ public:
     virtual TFrmTip* CreateTip();
     // SessionOf tells the dialog the add-in's session of each database.
     virtual TFrmSelectDB* CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf);
+    virtual TFrmSyncOptions* CreateSyncOptions();
 };
 
 extern TQVNFormFactory* QVNFormFactory;

@@ -6,6 +6,7 @@
 #include "uFrmExecuteProgress.h"
 #include "uFrmLogin.h"
 #include "uFrmSelectDB.h"
+#include "uFrmSyncOptions.h"
 #include "uFrmTip.h"
 #include "uFrmWait.h"
 #include "uQVNForm.h"
@@ -24,6 +25,8 @@ bool shoot(TQVNForm* form, const QString& folder)
 {
     std::unique_ptr<TQVNForm> owned(form);
     form->show();
+    // No window manager under Xvfb: the new window is made the active one, so its focus shows.
+    form->activateWindow();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     const QString file = QDir(folder).filePath(vcl::className(form) + QStringLiteral(".png"));
@@ -77,5 +80,6 @@ int main(int argc, char** argv)
                                 "as soon as they are out."),
                  QStringLiteral("New: Quorvane's Mailing List"), [](QObject*) {}, nullptr, QStringLiteral("Join now..."));
     ok &= shoot(tip, out);
+    ok &= shoot(QVNFormFactory->CreateSyncOptions(), out);
     return ok ? 0 : 1;
 }
