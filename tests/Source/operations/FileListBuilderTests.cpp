@@ -4,6 +4,7 @@
 // the status of each file. Admin works here; Joe, in his own working folder,
 // is the other user who checks files out and changes them.
 #include "AccessFixture.h"
+#include "WatchedItem.h"
 
 #include "QVNDBManagerImpl.h"
 #include "QVNExecute.h"
@@ -64,51 +65,6 @@ public:
     std::function<void(TFrmWait*)> onWait;
 };
 
-// An item that counts the questions about SourceSafe put to it; the
-// comparison of some fails, as it does when the local file cannot be read.
-class WatchedItem : public IQVNItem {
-public:
-    WatchedItem(std::shared_ptr<IQVNItem> inner, bool failCompare, int& questions)
-        : m_inner(std::move(inner)), m_failCompare(failCompare), m_questions(questions) {}
-    QString GetLocalFileName() override { return m_inner->GetLocalFileName(); }
-    QString GetSpec() override { return m_inner->GetSpec(); }
-    QString GetName() override { return m_inner->GetName(); }
-    std::shared_ptr<IVSSItem> GetVSSItem() override { return asked(), m_inner->GetVSSItem(); }
-    std::shared_ptr<IQVNDatabase> GetDatabase() override { return m_inner->GetDatabase(); }
-    TQVNCheckOutState GetCheckOutState() override { return asked(), m_inner->GetCheckOutState(); }
-    bool Exists() override { return asked(), m_inner->Exists(); }
-    bool WasChanged() override { return m_inner->WasChanged(); }
-    void Refresh() override { m_inner->Refresh(); }
-    void Get(const QString& l, const TQVNFlags& f) override { m_inner->Get(l, f); }
-    void CheckOut(const QString& l, const QString& c, const TQVNFlags& f) override { m_inner->CheckOut(l, c, f); }
-    void CheckIn(const QString& l, const QString& c, const TQVNFlags& f) override { m_inner->CheckIn(l, c, f); }
-    void UndoCheckOut(const QString& l, const TQVNFlags& f) override { m_inner->UndoCheckOut(l, f); }
-    void Add(std::shared_ptr<IVSSItem> p, const QString& c, const TQVNFlags& f) override { m_inner->Add(p, c, f); }
-    bool IsDifferent(const QString& l) override
-    {
-        asked();
-        if (m_failCompare)
-            throw VSSError(VSS_E_FILE, "The file cannot be read");
-        return m_inner->IsDifferent(l);
-    }
-    void Remove(bool Destroy) override { m_inner->Remove(Destroy); }
-    bool IsDeleted() override { return asked(), m_inner->IsDeleted(); }
-    void Recover() override { m_inner->Recover(); }
-    bool SaveInIDE() override { return m_inner->SaveInIDE(); }
-    void ReloadInIDE() override { m_inner->ReloadInIDE(); }
-    void ViewSourceSafeCopy() override {}
-    void ViewLocalFile() override {}
-    void ShowDifferences() override {}
-    void ShowDifferencesWith(std::shared_ptr<IQVNItem>) override {}
-
-private:
-    void asked() { ++m_questions; }
-
-    std::shared_ptr<IQVNItem> m_inner;
-    bool m_failCompare;
-    int& m_questions;
-};
-
 // The add-in's factory, with every item it makes watched: the questions are
 // counted per SourceSafe path, apart for the files met in the SourceSafe tree
 // and those the IDE holds. A file is the same item for a bound project
@@ -133,8 +89,9 @@ public:
 private:
     void watch(std::shared_ptr<IQVNItem>& Item, std::map<QString, int>& questions)
     {
-        Item = std::make_shared<WatchedItem>(Item, failing.contains(Item->GetName()),
-                                             questions[QVNFoldCase(Item->GetSpec())]);
+        Item = std::make_shared<WatchedItem>(
+            Item, failing.contains(Item->GetName()) ? QStringList{"IsDifferent"} : QStringList{},
+            questions[QVNFoldCase(Item->GetSpec())]);
     }
 };
 

@@ -12,7 +12,9 @@
 #include "uQVNExecuteGetCheckOut.h"
 #include "uQVNFactory.h"
 #include "uQVNFileListBuilderFactory.h"
+#include "uQVNSynchronize.h"
 #include "uQVNUtils.h"
+#include "WatchedItem.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -262,5 +264,79 @@ TEST_F(Synchronize, AnswersForAllLastOneRunTheFolderAnswerTheExecutorsLife)
             EXPECT_EQ(text(name), r.replaced ? "unit " + name + ";\n" : "unit " + name + "; { mine }\n")
                 << name.toStdString();
         EXPECT_TRUE(QFile::exists(local(r.spec.mid(QStringLiteral("$/Proj/").size()))));
+    }
+}
+
+// What the synchronize lists say of each kind of file and what synchronizing
+// will do to it: in the command's list (and the one on closing a project),
+// and in the one on opening a project, which fetches a missing file whatever
+// else is true of it and calls for nothing on a current file.
+TEST_F(Synchronize, StatusAndActionOfEveryKindOfFile)
+{
+    workday();
+    for (const char* name : {"f.pas", "g.pas"}) {
+        accesstest::addFile(ini, "$/Proj", name, std::string("unit ") + name + ";\n");
+        item(name)->Get(local(name), TQVNGetFlags());
+    }
+    checkOut("g.pas");
+    const QString get = "Get latest version";
+    const struct {
+        const char* name;
+        QString status, action;         // the command's list
+        QString openStatus, openAction; // on opening a project
+    } rows[] = {
+        {"a.pas", "Modified", "Check In", "Modified", "Check In"},
+        {"c.pas", "Different (Writeable)", "Check Out (Dont get local file)", "Different (Writeable)",
+         "Check Out (Dont Get Local File)"},
+        {"b.pas", "Different", get, "Different", get},
+        {"g.pas", "Current", "Check In", "Current", ""},
+        {"f.pas", "Current", "", "Current", ""},
+        {"e.pas", "Deleted", "Delete local file", "Deleted", "Delete local file"},
+        {"n.pas", "New", "Add to SourceSafe", "New", "Add to SourceSafe"},
+        {"d.pas", "Missing", get, "Missing", get},
+        {"gone.pas", "", "", "Missing", get},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QString status = "stale", action = "stale";
+        QVNSyncTexts(item(row.name), status, action);
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(action, row.action);
+        status = action = "stale";
+        QVNSyncOpenTexts(item(row.name), status, action);
+        EXPECT_EQ(status, row.openStatus);
+        EXPECT_EQ(action, row.openAction);
+    }
+}
+
+// A question to SourceSafe that fails while a row is drawn shows "(unknown)"
+// and no action, whichever question it was, in both lists (the list on
+// opening a project never asks about the check-out of a current file).
+TEST_F(Synchronize, FailingQuestionShowsUnknownStatusAndNoAction)
+{
+    workday();
+    checkOut("b.pas");
+    const struct {
+        const char* name;
+        const char* failing;
+        QString openStatus;
+    } rows[] = {
+        {"b.pas", "GetCheckOutState", "Current"}, // current and checked out to me
+        {"c.pas", "IsDifferent", "(unknown)"},
+        {"n.pas", "Exists", "(unknown)"},
+        {"e.pas", "IsDeleted", "(unknown)"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.failing);
+        int questions = 0;
+        const auto failing = std::make_shared<WatchedItem>(item(row.name), QStringList{row.failing}, questions);
+        QString status = "stale", action = "stale";
+        QVNSyncTexts(failing, status, action);
+        EXPECT_EQ(status, "(unknown)");
+        EXPECT_EQ(action, "");
+        status = action = "stale";
+        QVNSyncOpenTexts(failing, status, action);
+        EXPECT_EQ(status, row.openStatus);
+        EXPECT_EQ(action, "");
     }
 }
