@@ -23,7 +23,9 @@ void SyncTexts(const std::shared_ptr<IQVNItem>& Item, TSyncList List, QString& S
 {
     Action.clear();
     try {
-        if (List == TSyncList::Open && !win::fileExists(Item->GetLocalFileName())) {
+        // A file nothing places here is not fetched: its status says so.
+        const QString local = Item->GetLocalFileName();
+        if (List == TSyncList::Open && !local.isEmpty() && !win::fileExists(local)) {
             Status = QVNStatusMissing;
             Action = QVNSyncActionGet;
             return;

@@ -270,7 +270,8 @@ TEST_F(Synchronize, AnswersForAllLastOneRunTheFolderAnswerTheExecutorsLife)
 // What the synchronize lists say of each kind of file and what synchronizing
 // will do to it: in the command's list (and the one on closing a project),
 // and in the one on opening a project, which fetches a missing file whatever
-// else is true of it and calls for nothing on a current file.
+// else is true of it and calls for nothing on a current file. A file nothing
+// places here is not known to either.
 TEST_F(Synchronize, StatusAndActionOfEveryKindOfFile)
 {
     workday();
@@ -279,6 +280,8 @@ TEST_F(Synchronize, StatusAndActionOfEveryKindOfFile)
         item(name)->Get(local(name), TQVNGetFlags());
     }
     checkOut("g.pas");
+    // No working folder places this one here.
+    accesstest::addFile(ini, "$/Elsewhere", "x.pas", "unit x;\n");
     const QString get = "Get latest version";
     const struct {
         const char* name;
@@ -295,15 +298,18 @@ TEST_F(Synchronize, StatusAndActionOfEveryKindOfFile)
         {"n.pas", "New", "Add to SourceSafe", "New", "Add to SourceSafe"},
         {"d.pas", "Missing", get, "Missing", get},
         {"gone.pas", "", "", "Missing", get},
+        {"$/Elsewhere/x.pas", "(unknown)", "", "(unknown)", ""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const QString name = row.name;
+        const auto file = name.startsWith("$/") ? itemOf(name) : item(name);
         QString status = "stale", action = "stale";
-        QVNSyncTexts(item(row.name), status, action);
+        QVNSyncTexts(file, status, action);
         EXPECT_EQ(status, row.status);
         EXPECT_EQ(action, row.action);
         status = action = "stale";
-        QVNSyncOpenTexts(item(row.name), status, action);
+        QVNSyncOpenTexts(file, status, action);
         EXPECT_EQ(status, row.openStatus);
         EXPECT_EQ(action, row.openAction);
     }
