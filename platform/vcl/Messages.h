@@ -21,10 +21,16 @@ constexpr unsigned WM_PAINT = 0x000F;
 constexpr unsigned WM_KEYDOWN = 0x0100;
 constexpr unsigned WM_INITDIALOG = 0x0110;
 constexpr unsigned WM_COMMAND = 0x0111;
+constexpr unsigned WM_HSCROLL = 0x0114;
+constexpr unsigned WM_VSCROLL = 0x0115;
+constexpr unsigned WM_MOUSEWHEEL = 0x020A;
 constexpr unsigned WM_USER = 0x0400;
 // The key-down notification the VCL forwards to a focused control.
 constexpr unsigned CN_KEYDOWN = 0xBD00;
 constexpr std::intptr_t WA_INACTIVE = 0, WA_ACTIVE = 1;
+// Scroll codes of WM_HSCROLL / WM_VSCROLL (the low word of WParam).
+constexpr int SB_LINEUP = 0, SB_LINEDOWN = 1, SB_PAGEUP = 2, SB_PAGEDOWN = 3, SB_THUMBPOSITION = 4,
+              SB_THUMBTRACK = 5, SB_TOP = 6, SB_BOTTOM = 7, SB_ENDSCROLL = 8;
 
 struct Message {
     unsigned Msg = 0;
