@@ -5,25 +5,20 @@
 // The executors are timed inside one process after log-on, with the IDE and
 // its progress window as a user has them; svn as whole processes. Median of
 // several runs, each in a fresh folder, printed with the ratios ours / peer.
-#include "BenchSupport.h"
+#include "AddInBench.h"
 
 #include "host/Ide.h"
 #include "vcl/ModalRunner.h"
 #include "vcl/Prompts.h"
 #include "vss/vssengine.h"
 #include "IDEHelpers.h"
-#include "QVNDBManagerImpl.h"
 #include "QVNExecute.h"
 #include "QVNGlobals.h"
-#include "QVNItemsManagerImpl.h"
 #include "uQVNExecuteFactory.h"
-#include "uQVNRegistry.h"
 
 #include <QApplication>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace bench;
@@ -34,21 +29,7 @@ constexpr int kRuns = 5;
 const char* const kGet = "get into an empty folder";
 const char* const kCheckIn = "check in every file, changed";
 
-double millisecondsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
 vss::Bytes bytesOf(const std::string& text) { return vss::Bytes(text.begin(), text.end()); }
-
-// SSAPI.DLL registered as the add-in finds it, in this run's own registry.
-void registerAutomation()
-{
-    void* library = ::dlopen(SSAPI_PATH, RTLD_NOW);
-    const auto registerServer = library ? reinterpret_cast<int (*)()>(::dlsym(library, "DllRegisterServer")) : nullptr;
-    if (!registerServer || registerServer() != 0)
-        throw Failure(std::string("cannot register ") + SSAPI_PATH);
-}
 
 // The executor's run over every file of the tree below Folder; a run that
 // shows its execute log (a file failed) stops the benchmark.
@@ -87,13 +68,7 @@ void runAddIn(const fs::path& dir, Samples& samples)
             db.addFileContent(db.item("$/work/" + file.parent_path().string(), false), file.filename().string(),
                               bytesOf(fileText(file, false)), false, "");
     }
-    const QString iniPath = QString::fromStdString(ini);
-    QVNRegFactory->CreateRegUser()->SetUserName(iniPath, QStringLiteral("Admin"));
-    TQVNDBManagerImpl databases;
-    TQVNItemsManagerImpl items;
-    DBManager = &databases;
-    ItemsManager = &items;
-    items.SetFolderMapping(QString::fromStdString(work.string()), iniPath, QStringLiteral("$/work"));
+    const AddInSession addIn(ini, work, QStringLiteral("$/work"));
     fs::create_directories(work);
 
     // The folders of the tree are asked about once: Yes to All.
@@ -118,8 +93,6 @@ void runAddIn(const fs::path& dir, Samples& samples)
     for (const fs::path& file : treeFiles())
         if (db.content(db.item("$/work/" + file.generic_string(), false)) != bytesOf(fileText(file, true)))
             throw Failure("the check-in executor left " + file.string() + " without its changed text");
-    DBManager = nullptr;
-    ItemsManager = nullptr;
 }
 
 void runSvn(const fs::path& dir, Samples& samples)
@@ -140,15 +113,7 @@ struct Row {
 int main(int argc, char** argv)
 {
     const fs::path top = fs::temp_directory_path() / ("executor-bench-" + std::to_string(getpid()));
-    fs::create_directories(top);
-    // The add-in, the IDE and the peers keep their settings in this run's folder.
-    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QVN_REGISTRY_DIR", "XDG_RUNTIME_DIR"})
-        setenv(name, (top / name).c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    fs::create_directories(top / "XDG_RUNTIME_DIR");
-    fs::permissions(top / "XDG_RUNTIME_DIR", fs::perms::owner_all);
-    setenv("LC_ALL", "C", 1);
-    fs::current_path(top);
+    isolateIn(top);
     QApplication application(argc, argv);
 
     Samples samples;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,15 +94,15 @@ void expectChangedTree(const fs::path& root, const char* tool)
     }
 }
 
-// Runs one program with no standard input and its output in Log; returns its
-// wall-clock time in milliseconds and stops the benchmark when it fails.
-double run(const Args& args, const fs::path& log)
+Spawned spawn(const Args& args, const fs::path& log, const fs::path& folder)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    if (!folder.empty())
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -113,12 +115,32 @@ double run(const Args& args, const fs::path& log)
         throw Failure("cannot run " + args[0] + ": " + std::strerror(spawned) +
                       " (scripts/setup installs the peers)");
     int status = 0;
-    waitpid(pid, &status, 0);
-    const auto end = std::chrono::steady_clock::now();
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    const Spawned result{millisecondsSince(start), usage.ru_maxrss};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         fail(commandLine(args), log);
-    return std::chrono::duration<double, std::milli>(end - start).count();
+    return result;
 }
+
+double run(const Args& args, const fs::path& log, const fs::path& folder) { return spawn(args, log, folder).ms; }
+
+double millisecondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+long memoryKb(const char* key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::strlen(key));
+    return 0;
+}
+
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 double median(std::vector<double> values)
 {
@@ -147,15 +169,33 @@ SvnRound svnRound(const fs::path& dir)
     return round;
 }
 
-bool runAll(const fs::path& top, int runs, const std::function<void(const fs::path& runDir)>& oneRun)
+void isolateIn(const fs::path& top)
+{
+    fs::create_directories(top);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "QVN_REGISTRY_DIR", "XDG_RUNTIME_DIR"}) {
+        fs::create_directories(top / name);
+        setenv(name, (top / name).c_str(), 1);
+    }
+    fs::permissions(top / "XDG_RUNTIME_DIR", fs::perms::owner_all);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("LC_ALL", "C", 1);
+    for (const char* name : {"GIT_AUTHOR_NAME", "GIT_COMMITTER_NAME"})
+        setenv(name, "bench", 1);
+    for (const char* name : {"GIT_AUTHOR_EMAIL", "GIT_COMMITTER_EMAIL"})
+        setenv(name, "bench@example.org", 1);
+    // No garbage collection behind a commit: it would run during the timings
+    // and pack objects away while the run's folder is removed.
+    setenv("GIT_CONFIG_COUNT", "1", 1);
+    setenv("GIT_CONFIG_KEY_0", "gc.auto", 1);
+    setenv("GIT_CONFIG_VALUE_0", "0", 1);
+    fs::current_path(top);
+}
+
+bool runIn(const fs::path& top, const std::function<void()>& body)
 {
     bool done = true;
     try {
-        for (int i = 0; i < runs; ++i) {
-            const fs::path runDir = top / ("run" + std::to_string(i));
-            oneRun(runDir);
-            fs::remove_all(runDir);
-        }
+        body();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         done = false;
@@ -163,6 +203,17 @@ bool runAll(const fs::path& top, int runs, const std::function<void(const fs::pa
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(top);
     return done;
+}
+
+bool runAll(const fs::path& top, int runs, const std::function<void(const fs::path& runDir)>& oneRun)
+{
+    return runIn(top, [&] {
+        for (int i = 0; i < runs; ++i) {
+            const fs::path runDir = top / ("run" + std::to_string(i));
+            oneRun(runDir);
+            fs::remove_all(runDir);
+        }
+    });
 }
 
 } // namespace bench

@@ -101,11 +101,8 @@ int main()
 {
     const fs::path ss = fs::path(SS_EXE_PATH), ssadmin = fs::path(SSADMIN_PATH);
     const fs::path top = fs::temp_directory_path() / ("vss-bench-" + std::to_string(getpid()));
-    fs::create_directories(top);
-    // The peers read their settings from the home folder: keep them to this one.
-    setenv("HOME", top.c_str(), 1);
-    setenv("LC_ALL", "C", 1);
-    fs::current_path(top);
+    // The peers read their settings from the home folder: keep them to this run's.
+    isolateIn(top);
 
     Samples samples;
     const bool done = runAll(top, kRuns, [&](const fs::path& runDir) {

@@ -3,17 +3,16 @@
 // path (VSSItem(spec)): 1,000 look-ups in a project of 1,000 files, the
 // median of several runs, printed with the ratio.
 #include "Automation.h"
+#include "BenchSupport.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace fs = std::filesystem;
+using namespace bench;
 
 namespace {
 
@@ -33,10 +32,9 @@ double medianMs(const std::function<void()>& body)
     for (int run = 0; run < kRuns; ++run) {
         const auto start = std::chrono::steady_clock::now();
         body();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(millisecondsSince(start));
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return median(times);
 }
 
 } // namespace
@@ -44,7 +42,7 @@ double medianMs(const std::function<void()>& body)
 int main()
 {
     const fs::path top = fs::temp_directory_path() / ("vss-lookup-bench-" + std::to_string(getpid()));
-    try {
+    const bool done = runIn(top, [&] {
         const std::string ini = vss::Database::create((top / "db").string());
         {
             vss::Database db(ini);
@@ -69,11 +67,6 @@ int main()
         std::printf("%-40s %9.1f\n", "Items(false)->Item(name)", byName);
         std::printf("%-40s %9.1f\n", "VSSItem(spec)", bySpec);
         std::printf("%-40s %9.2f\n", "by name / by spec", byName / bySpec);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        fs::remove_all(top);
-        return 1;
-    }
-    fs::remove_all(top);
-    return 0;
+    });
+    return done ? 0 : 1;
 }
