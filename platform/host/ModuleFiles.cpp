@@ -1,6 +1,7 @@
 #include "ModuleFiles.h"
 
 #include "vcl/AnsiText.h"
+#include "vcl/FileMasks.h"
 #include "win/Files.h"
 #include "vcl/FormStreams.h"
 #include "LineBreaks.h"
@@ -19,7 +20,7 @@ QString withExtension(const QString& fileName, const QString& extension)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + extension;
 }
 
-bool sameFile(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameFile(const QString& a, const QString& b) { return vcl::foldAsciiCase(a) == vcl::foldAsciiCase(b); }
 
 namespace {
 

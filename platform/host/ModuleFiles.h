@@ -16,7 +16,9 @@ namespace host {
 QString extensionOf(const QString& fileName);
 // The name with its extension replaced (given with its dot: ".dfm").
 QString withExtension(const QString& fileName, const QString& extension);
-// One file to the IDE: the names are equal ignoring case.
+// One file to the IDE: the names are equal with the ASCII letters' case
+// ignored, as Windows compares them ("Unit1.PAS" is "unit1.pas", "Ärger.pas"
+// is not "ärger.pas").
 bool sameFile(const QString& a, const QString& b);
 
 // A text file's contents; "Cannot open file ..." when it cannot be read.

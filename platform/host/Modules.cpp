@@ -3,6 +3,7 @@
 #include "vcl/AnsiText.h"
 #include "vcl/Application.h"
 #include "Ide.h"
+#include "ModuleFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -85,7 +86,7 @@ std::shared_ptr<FormEditor> Module::form() const
 EditorBase* Module::editorFor(const QString& fileName) const
 {
     for (const auto& editor : m_editors)
-        if (editor->GetFileName().compare(fileName, Qt::CaseInsensitive) == 0)
+        if (sameFile(editor->GetFileName(), fileName))
             return editor.get();
     return nullptr;
 }
@@ -218,7 +219,7 @@ void ProjectModule::readUnits()
 bool ProjectModule::holds(const QString& fileName) const
 {
     for (const Unit& unit : m_units)
-        if (unit.fileName.compare(fileName, Qt::CaseInsensitive) == 0)
+        if (sameFile(unit.fileName, fileName))
             return true;
     return false;
 }
@@ -263,7 +264,7 @@ bool ProjectModule::removeUnit(const QString& fileName)
     if (builder()) {
         QStringList sources = parseBuilderProject(m_bprText);
         const QString relative = relativeTo(folder(), fileName);
-        sources.removeIf([&](const QString& s) { return s.compare(relative, Qt::CaseInsensitive) == 0; });
+        sources.removeIf([&](const QString& s) { return sameFile(s, relative); });
         setProjectText(setBuilderProjectFiles(m_bprText, sources));
         return true;
     }

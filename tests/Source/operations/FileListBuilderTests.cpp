@@ -117,20 +117,13 @@ protected:
 
 constexpr std::int32_t ReplaceFlags = VSSFLAG_REPREPLACE | VSSFLAG_USERROYES;
 
-class Builders : public AccessTest {
+class Builders : public ManagersTest {
 protected:
     void SetUp() override
     {
-        AccessTest::SetUp();
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        ini = createDatabase(name);
-        QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
-        folder = QString::fromStdString(qvntest::makeDir(name + "-admin/Proj").string());
-        joeFolder = QString::fromStdString(qvntest::makeDir(name + "-joe/Proj").string());
-        dbManager = std::make_unique<TQVNDBManagerImpl>();
-        itemsManager = std::make_unique<TQVNItemsManagerImpl>();
-        DBManager = dbManager.get();
-        ItemsManager = itemsManager.get();
+        ManagersTest::SetUp();
+        folder = QString::fromStdString(qvntest::makeDir(testName() + "-admin/Proj").string());
+        joeFolder = QString::fromStdString(qvntest::makeDir(testName() + "-joe/Proj").string());
         setAssociations({{".pas", "*.dfm"}});
         TRegQVN().SetDisableAssoc(false);
         TRegOptions().SetDontCheckIn(QString());
@@ -144,11 +137,7 @@ protected:
         QVNFormFactory = previousForms;
         ide->shutdown();
         ide.reset();
-        itemsManager.reset();
-        dbManager.reset();
-        DBManager = nullptr;
-        ItemsManager = nullptr;
-        AccessTest::TearDown();
+        ManagersTest::TearDown();
     }
 
     static void setAssociations(std::initializer_list<std::pair<const char*, const char*>> associations)
@@ -310,9 +299,7 @@ protected:
         return item;
     }
 
-    QString ini, folder, joeFolder;
-    std::unique_ptr<TQVNDBManagerImpl> dbManager;
-    std::unique_ptr<TQVNItemsManagerImpl> itemsManager;
+    QString folder, joeFolder;
     std::shared_ptr<host::Ide> ide;
     std::shared_ptr<IVSSDatabase> joeSession;
     WatchingForms forms;

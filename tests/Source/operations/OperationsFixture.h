@@ -13,18 +13,15 @@
 #include <memory>
 #include <string>
 
-class TQVNDBManagerImpl;
-class TQVNItemsManagerImpl;
-
 namespace operationstest {
 
-class OperationsTest : public accesstest::AccessTest {
+class OperationsTest : public accesstest::ManagersTest {
 protected:
     void SetUp() override;
     void TearDown() override;
     // Sets ini, adminFolder and joeFolder: a new database holding $/Proj's
     // files and two empty working folders, unless a test brings its own.
-    virtual void MakeDatabase();
+    void MakeDatabase() override;
 
     // Each file of $/Proj ("a.pas" ... "e.pas") starts as "unit <name>;\n".
     // The current user's (Admin's) item of a file of its working folder.
@@ -32,8 +29,8 @@ protected:
     TQVNItemList items(const QStringList& names);
     // Admin's copy of the file.
     QString local(const QString& name) const { return adminFolder + QLatin1Char('/') + name; }
-    QString read(const QString& fileName) const;
-    void write(const QString& fileName, const QString& text) const;
+    QString read(const QString& fileName) const { return accesstest::localText(fileName); }
+    void write(const QString& fileName, const QString& text) const { accesstest::writeLocal(fileName, text); }
     // Admin checks the file out, the local copy fetched and made writeable.
     void checkOut(const QString& name);
     // Joe checks the file out into his working folder.
@@ -42,14 +39,8 @@ protected:
     void joeChecksIn(const QString& name, const std::string& text);
 
     std::shared_ptr<host::Ide> ide;
-    QString ini;
     QString adminFolder; // bound to $/Proj for Admin, the add-in's user
     QString joeFolder;   // Joe's working folder of $/Proj
-    std::unique_ptr<TQVNDBManagerImpl> dbManager;
-    std::unique_ptr<TQVNItemsManagerImpl> itemsManager;
-
-private:
-    int FItemsBefore = 0;
 };
 
 } // namespace operationstest

@@ -1,12 +1,14 @@
 #include "AccessFixture.h"
 
 #include "vcl/ModalRunner.h"
+#include "QVNGlobals.h"
 #include "TestApp.h"
 #include "TestSupport.h"
 #include "uQVNConsts.h"
 #include "uQVNRegistry.h"
 #include "vss/vssengine.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -91,6 +93,20 @@ QString libraryPath() { return QStringLiteral(QVN_SSAPI_PATH); }
 QString libraryFolder() { return QFileInfo(libraryPath()).absolutePath(); }
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
+
+QString localText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+}
+
+void writeLocal(const QString& path, const QString& text)
+{
+    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
 
 QString createDatabase(const std::string& name)
 {
@@ -179,6 +195,33 @@ void AccessTest::TearDown()
     vcl::setPrompts(FPrevious);
     vcl::setModalHandler(FPreviousModal);
 }
+
+void ManagersTest::SetUp()
+{
+    AccessTest::SetUp();
+    MakeDatabase();
+    QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
+    dbManager = std::make_unique<TQVNDBManagerImpl>();
+    itemsManager = std::make_unique<TQVNItemsManagerImpl>();
+    DBManager = dbManager.get();
+    ItemsManager = itemsManager.get();
+    itemsBefore = TQVNItemImpl::LiveCount();
+}
+
+void ManagersTest::TearDown()
+{
+    EXPECT_EQ(TQVNItemImpl::LiveCount(), itemsBefore) << "every item left with its last reference";
+    QVNItemHooks() = TQVNItemHooks();
+    itemsManager.reset();
+    dbManager.reset();
+    DBManager = nullptr;
+    ItemsManager = nullptr;
+    AccessTest::TearDown();
+}
+
+void ManagersTest::MakeDatabase() { ini = createDatabase(testName()); }
+
+std::string ManagersTest::testName() { return testing::UnitTest::GetInstance()->current_test_info()->name(); }
 
 std::shared_ptr<IVSSUnknown> CountingDatabase::QueryInterface(const GUID& iid)
 {

@@ -4,6 +4,8 @@
 // the sandbox, and modal forms answered through the modal runner.
 #include "vcl/ModalRunner.h"
 #include "vcl/Prompts.h"
+#include "QVNDBManagerImpl.h"
+#include "QVNItemsManagerImpl.h"
 #include "SourceSafeTypeLib_TLB.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,11 @@ void addFile(const QString& IniPath, const QString& Project, const QString& Name
 
 QString q(const std::string& text);
 
+// A working copy's text (UTF-8), "<missing>" when there is no such file.
+QString localText(const QString& path);
+// Writes a working copy anew as UTF-8, a read-only one included.
+void writeLocal(const QString& path, const QString& text);
+
 // A modal form handler that types into the named line edits and presses a
 // button; returns the form's result when it closed, mrCancel otherwise.
 struct FormAnswer {
@@ -55,6 +62,25 @@ private:
     std::shared_ptr<vcl::ScriptedPrompts> FPrompts;
     std::shared_ptr<vcl::Prompts> FPrevious;
     vcl::ModalHandler FPreviousModal;
+};
+
+// The add-in's database and items managers, published in the globals while
+// the test runs, over a new database named after the test whose user is
+// Admin; at the end every item must have gone with its last reference.
+class ManagersTest : public AccessTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Sets ini: a new database named after the test, unless a test brings its own.
+    virtual void MakeDatabase();
+    // The running test's name, for its database and folders.
+    static std::string testName();
+
+    QString ini;
+    std::unique_ptr<TQVNDBManagerImpl> dbManager;
+    std::unique_ptr<TQVNItemsManagerImpl> itemsManager;
+    // Items alive when the managers were made.
+    int itemsBefore = 0;
 };
 
 // Counts what is asked of a database object, handing out the root project

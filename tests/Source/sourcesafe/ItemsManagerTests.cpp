@@ -19,69 +19,33 @@ using namespace accesstest;
 
 namespace {
 
-QString readText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString("<missing>");
-}
-
-void writeText(const QString& path, const QString& text)
-{
-    QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.toUtf8());
-}
-
-class Items : public AccessTest {
+class Items : public ManagersTest {
 protected:
     void SetUp() override
     {
-        AccessTest::SetUp();
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        ini = createDatabase(name);
-        QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
+        ManagersTest::SetUp();
         addFile(ini, "$/Proj", "a.pas", "unit a;\n");
         addFile(ini, "$/Proj", "b.pas", "unit b;\n");
-        folder = QString::fromStdString(qvntest::makeDir(name + "-work/proj").string());
-        dbManager = std::make_unique<TQVNDBManagerImpl>();
-        manager = std::make_unique<TQVNItemsManagerImpl>();
-        DBManager = dbManager.get();
-        ItemsManager = manager.get();
-        liveBefore = TQVNItemImpl::LiveCount();
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(TQVNItemImpl::LiveCount(), liveBefore) << "every item left with its last reference";
-        QVNItemHooks() = TQVNItemHooks();
-        manager.reset();
-        dbManager.reset();
-        DBManager = nullptr;
-        ItemsManager = nullptr;
-        AccessTest::TearDown();
+        folder = QString::fromStdString(qvntest::makeDir(testName() + "-work/proj").string());
     }
 
     std::shared_ptr<IQVNItem> item(const QString& spec, bool deleted = false)
     {
         std::shared_ptr<IQVNItem> result;
-        manager->GetItem(spec, ini, result, deleted);
+        itemsManager->GetItem(spec, ini, result, deleted);
         return result;
     }
 
     std::shared_ptr<IQVNItem> fileItem(const QString& fileName)
     {
         std::shared_ptr<IQVNItem> result;
-        manager->GetFileItem(fileName, result);
+        itemsManager->GetFileItem(fileName, result);
         return result;
     }
 
-    void bindFolder() { manager->SetFolderMapping(folder, ini, "$/Proj"); }
+    void bindFolder() { itemsManager->SetFolderMapping(folder, ini, "$/Proj"); }
 
-    QString ini, folder;
-    std::unique_ptr<TQVNDBManagerImpl> dbManager;
-    std::unique_ptr<TQVNItemsManagerImpl> manager;
-    int liveBefore = 0;
+    QString folder;
 };
 
 } // namespace
@@ -96,10 +60,10 @@ TEST_F(Items, SamePathOrFileGivesTheSameObjectWhileItIsHeld)
         EXPECT_EQ(item("$/Proj/a.pas"), byFile) << "asked by file first, then by its path";
         EXPECT_EQ(item("$/PROJ/A.PAS"), byFile) << "any letter case";
         EXPECT_EQ(fileItem(folder + "/a.pas"), byFile);
-        EXPECT_EQ(TQVNItemImpl::LiveCount(), liveBefore + 1);
+        EXPECT_EQ(TQVNItemImpl::LiveCount(), itemsBefore + 1);
 
         std::shared_ptr<IQVNItem> elsewhere;
-        manager->GetItem("$/Proj/a.pas", ini + ".other", elsewhere, false);
+        itemsManager->GetItem("$/Proj/a.pas", ini + ".other", elsewhere, false);
         EXPECT_NE(elsewhere, byFile) << "another database, another item";
 
         auto byPath = item("$/Proj/b.pas");
@@ -109,7 +73,7 @@ TEST_F(Items, SamePathOrFileGivesTheSameObjectWhileItIsHeld)
         byFile->CheckOut(byFile->GetLocalFileName(), "", TQVNCheckoutFlags());
         EXPECT_EQ(item("$/Proj/a.pas")->GetCheckOutState(), cosCheckedOutByMe);
     }
-    EXPECT_EQ(TQVNItemImpl::LiveCount(), liveBefore);
+    EXPECT_EQ(TQVNItemImpl::LiveCount(), itemsBefore);
     // A new object: the changed flag of the old one went with it.
     auto again = item("$/Proj/a.pas");
     EXPECT_FALSE(again->WasChanged());
@@ -140,8 +104,8 @@ TEST_F(Items, ItemsAreOnePerNameAsSourceSafeFoldsIt)
     EXPECT_EQ(upper->GetCheckOutState(), cosNotCheckedOut) << "an operation on one never acts on the other";
     EXPECT_FALSE(upper->WasChanged());
     upper->Get(folder + "/Ärger.pas", TQVNGetFlags());
-    EXPECT_EQ(readText(folder + "/Ärger.pas"), "upper\n");
-    EXPECT_EQ(readText(folder + "/ärger.pas"), "<missing>");
+    EXPECT_EQ(localText(folder + "/Ärger.pas"), "upper\n");
+    EXPECT_EQ(localText(folder + "/ärger.pas"), "<missing>");
 }
 
 // One database under two spellings of its ini path is one table of items.
@@ -154,10 +118,10 @@ TEST_F(Items, OneDatabaseUnderTwoSpellingsGivesOneItemPerFile)
     auto a = item("$/Proj/a.pas");
     for (const QString& spelling : {dotted, roundabout}) {
         std::shared_ptr<IQVNItem> other;
-        manager->GetItem("$/Proj/a.pas", spelling, other, false);
+        itemsManager->GetItem("$/Proj/a.pas", spelling, other, false);
         EXPECT_EQ(other, a) << spelling.toStdString();
     }
-    manager->SetFolderMapping(folder, dotted, "$/Proj");
+    itemsManager->SetFolderMapping(folder, dotted, "$/Proj");
     EXPECT_EQ(fileItem(folder + "/a.pas"), a);
     EXPECT_EQ(a->GetLocalFileName(), folder + "/a.pas");
 }
@@ -168,7 +132,7 @@ TEST_F(Items, TwoWorkingFoldersOfOneProjectHaveAnItemEach)
 {
     const QString second = QString::fromStdString(qvntest::makeDir("second-copy/proj").string());
     bindFolder();
-    manager->SetFolderMapping(second, ini, "$/Proj");
+    itemsManager->SetFolderMapping(second, ini, "$/Proj");
 
     auto first = fileItem(folder + "/a.pas");
     auto other = fileItem(second + "/a.pas");
@@ -179,12 +143,12 @@ TEST_F(Items, TwoWorkingFoldersOfOneProjectHaveAnItemEach)
     EXPECT_EQ(fileItem(folder + "/a.pas"), first);
     EXPECT_EQ(item("$/Proj/a.pas"), first) << "a look-up by path alone keeps one item";
     std::shared_ptr<IQVNItem> deep;
-    manager->GetProjectFileItem(second + "/b.pas", second + "/p.dpr", deep);
+    itemsManager->GetProjectFileItem(second + "/b.pas", second + "/p.dpr", deep);
     EXPECT_EQ(deep->GetLocalFileName(), second + "/b.pas");
 
     other->Get(other->GetLocalFileName(), TQVNGetFlags());
-    EXPECT_EQ(readText(second + "/a.pas"), "unit a;\n");
-    EXPECT_EQ(readText(folder + "/a.pas"), "<missing>") << "nothing written into the first folder";
+    EXPECT_EQ(localText(second + "/a.pas"), "unit a;\n");
+    EXPECT_EQ(localText(folder + "/a.pas"), "<missing>") << "nothing written into the first folder";
 
     // A change of the path's state through one is seen through every item of the path.
     const auto before = first->GetVSSItem();
@@ -263,11 +227,11 @@ TEST_F(Items, ProjectFileItems)
 {
     bindFolder();
     std::shared_ptr<IQVNItem> deep, outside;
-    manager->GetProjectFileItem(folder + "/x/y/u.pas", folder + "/p.dpr", deep);
+    itemsManager->GetProjectFileItem(folder + "/x/y/u.pas", folder + "/p.dpr", deep);
     EXPECT_EQ(deep->GetSpec(), "$/Proj/x/y/u.pas");
 
     const QString other = QString::fromStdString(qvntest::makeDir("other").string()) + "/o.pas";
-    manager->GetProjectFileItem(other, folder + "/p.dpr", outside);
+    itemsManager->GetProjectFileItem(other, folder + "/p.dpr", outside);
     EXPECT_EQ(outside->GetSpec(), QString()) << "outside the project folder";
     ASSERT_NE(outside->GetDatabase(), nullptr) << "but with the project's database";
     EXPECT_EQ(outside->GetDatabase()->GetIniPath(), ini);
@@ -282,7 +246,7 @@ TEST_F(Items, ProjectFileItems)
     EXPECT_EQ(item("$/Proj/o.pas"), outside);
 
     std::shared_ptr<IQVNItem> alone;
-    manager->GetProjectFileItem(other + "2", other + ".dpr", alone);
+    itemsManager->GetProjectFileItem(other + "2", other + ".dpr", alone);
     EXPECT_EQ(alone->GetDatabase(), nullptr);
 }
 
@@ -298,7 +262,7 @@ TEST_F(Items, OperationsSetTheChangedFlagAndTellTheHooks)
     const QString local = folder + "/a.pas";
     auto a = fileItem(local);
     a->Get(local, TQVNGetFlags());
-    EXPECT_EQ(readText(local), "unit a;\n");
+    EXPECT_EQ(localText(local), "unit a;\n");
     EXPECT_FALSE(a->WasChanged()) << "Get does not set it";
     EXPECT_FALSE(a->IsDifferent(QString()));
 
@@ -306,7 +270,7 @@ TEST_F(Items, OperationsSetTheChangedFlagAndTellTheHooks)
     EXPECT_EQ(a->GetCheckOutState(), cosCheckedOutByMe);
     EXPECT_TRUE(a->WasChanged());
     EXPECT_FALSE(a->WasChanged()) << "reading clears it";
-    writeText(local, "unit a; { changed }\n");
+    writeLocal(local, "unit a; { changed }\n");
     EXPECT_TRUE(a->IsDifferent(QString()));
     a->CheckIn(local, "done", TQVNCheckinFlags());
     EXPECT_EQ(a->GetCheckOutState(), cosNotCheckedOut);
@@ -350,7 +314,7 @@ TEST_F(Items, RemoveRecoverDestroyAndAdd)
 
     // Adding the local file gives the item its new SourceSafe item.
     const QString local = folder + "/new.pas";
-    writeText(local, "unit new;\n");
+    writeLocal(local, "unit new;\n");
     auto added = fileItem(local);
     EXPECT_FALSE(added->Exists());
     added->Add(added->GetDatabase()->GetVSSItem("$/Proj", false), "first", TQVNAddFlags());

@@ -30,22 +30,15 @@ public:
     int refreshes = 0;
 };
 
-class Bindings : public AccessTest {
+class Bindings : public ManagersTest {
 protected:
     void SetUp() override
     {
-        AccessTest::SetUp();
-        const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-        ini = createDatabase(name);
-        QVNRegFactory->CreateRegUser()->SetUserName(ini, "Admin");
+        ManagersTest::SetUp();
         addFile(ini, "$/Proj", "Project1.dpr", "program Project1;\n");
         addFile(ini, "$/Proj/Sub", "Unit1.pas", "unit Unit1;\n");
-        folder = QString::fromStdString(qvntest::makeDir(name + "-work/proj").string());
-        other = QString::fromStdString(qvntest::makeDir(name + "-work/other").string());
-        dbManager = std::make_unique<TQVNDBManagerImpl>();
-        itemsManager = std::make_unique<TQVNItemsManagerImpl>();
-        DBManager = dbManager.get();
-        ItemsManager = itemsManager.get();
+        folder = QString::fromStdString(qvntest::makeDir(testName() + "-work/proj").string());
+        other = QString::fromStdString(qvntest::makeDir(testName() + "-work/other").string());
         projectsBefore = TQVNProjectImpl::LiveCount();
     }
 
@@ -53,11 +46,7 @@ protected:
     {
         ProjectManager.reset();
         EXPECT_EQ(TQVNProjectImpl::LiveCount(), projectsBefore) << "every binding left with its last reference";
-        itemsManager.reset();
-        dbManager.reset();
-        DBManager = nullptr;
-        ItemsManager = nullptr;
-        AccessTest::TearDown();
+        ManagersTest::TearDown();
     }
 
     std::shared_ptr<IQVNProject> binding(const QString& fileName)
@@ -74,9 +63,7 @@ protected:
         return session;
     }
 
-    QString ini, folder, other;
-    std::unique_ptr<TQVNDBManagerImpl> dbManager;
-    std::unique_ptr<TQVNItemsManagerImpl> itemsManager;
+    QString folder, other;
     int projectsBefore = 0;
 };
 

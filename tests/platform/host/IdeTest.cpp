@@ -106,6 +106,26 @@ TEST_F(HostFixture, ProjectModulesEditorsAndOwnersThroughTheOpenToolsApi)
     EXPECT_TRUE(vcl::ObjectResourceToText(stream.data()).contains("Caption = 'Form1'"));
 }
 
+// Files are one when their names differ only in the case of ASCII letters,
+// as Windows compares them: "ärger.pas" and "Ärger.pas" are two files, two
+// modules, each found under any case of its other letters.
+TEST_F(HostFixture, FileNamesCompareWithTheCaseOfAsciiLettersOnlyIgnored)
+{
+    write(QStringLiteral("ärger.pas"), QStringLiteral("unit small;\r\n\r\nend.\r\n"));
+    write(QStringLiteral("Ärger.pas"), QStringLiteral("unit capital;\r\n\r\nend.\r\n"));
+    m_ide->openFile(path(QStringLiteral("ärger.pas")));
+    m_ide->openFile(path(QStringLiteral("Ärger.pas")));
+    m_ide->openFile(path(QStringLiteral("ÄRGER.PAS")));
+    auto services = moduleServices();
+    ASSERT_EQ(services->GetModuleCount(), 2);
+    const auto small = services->FindModule(path(QStringLiteral("äRGER.pas")));
+    const auto capital = services->FindModule(path(QStringLiteral("ÄrGeR.PaS")));
+    ASSERT_TRUE(small && capital);
+    EXPECT_EQ(small->GetFileName(), path(QStringLiteral("ärger.pas")));
+    EXPECT_EQ(capital->GetFileName(), path(QStringLiteral("Ärger.pas")));
+    EXPECT_FALSE(services->FindModule(path(QStringLiteral("arger.pas"))));
+}
+
 TEST_F(HostFixture, EditorIndexCanBeMadeToFailAsAnAccessViolation)
 {
     m_ide->testHooks().setFailingEditor(QStringLiteral("Unit1.pas"), 0);
