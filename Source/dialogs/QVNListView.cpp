@@ -1,5 +1,6 @@
 #include "QVNListView.h"
 
+#include "vcl/Application.h"
 #include "vcl/ImageList.h"
 
 #include <QCoreApplication>
@@ -82,6 +83,31 @@ void QVNSortItems(std::vector<int>& Items, const std::function<const TCachedList
     sort(0, static_cast<int>(Items.size()) - 1);
 }
 
+void TQVNSortState::Click(vcl::CustomListView& List, int NewColumn)
+{
+    if (NewColumn == Column) {
+        Descending = !Descending;
+    } else {
+        Reset(List);
+        Column = NewColumn;
+    }
+    ShowImage(List);
+}
+
+void TQVNSortState::Reset(vcl::CustomListView& List)
+{
+    if (vcl::ListColumn* old = List.Column(Column))
+        old->SetImageIndex(-1);
+    Column = -1;
+    Descending = false;
+}
+
+void TQVNSortState::ShowImage(vcl::CustomListView& List) const
+{
+    if (vcl::ListColumn* column = List.Column(Column))
+        column->SetImageIndex(Descending ? DescendImageIndex : AscendImageIndex);
+}
+
 TQVNListView::TQVNListView(QWidget* Owner)
     : vcl::CustomListView(Owner)
 {
@@ -93,14 +119,14 @@ TQVNListView::~TQVNListView() = default;
 
 void TQVNListView::SetSortAscendImageIndex(int Value)
 {
-    FSortAscendImageIndex = Value;
-    UpdateSortImage();
+    FSort.AscendImageIndex = Value;
+    FSort.ShowImage(*this);
 }
 
 void TQVNListView::SetSortDescendImageIndex(int Value)
 {
-    FSortDescendImageIndex = Value;
-    UpdateSortImage();
+    FSort.DescendImageIndex = Value;
+    FSort.ShowImage(*this);
 }
 
 void TQVNListView::SetCount(int N)
@@ -238,18 +264,23 @@ bool TQVNListView::ClickTogglesAt(const QPoint& Pos) const
     return RowSelect() ? Pos.x() < hit.SelectBounds.left() + StateImageWidth : Pos.x() < hit.SelectBounds.left();
 }
 
+void TQVNListView::ToggleAtClick(const QMouseEvent& Event)
+{
+    const QPoint pos = Event.position().toPoint();
+    if (Event.button() == Qt::LeftButton && ClickTogglesAt(pos))
+        vcl::guarded(this, [&] { ToggleRow(GetHitTestInfoAt(pos).Row); });
+}
+
 void TQVNListView::mousePressEvent(QMouseEvent* Event)
 {
-    if (Event->button() == Qt::LeftButton && ClickTogglesAt(Event->position().toPoint()))
-        ToggleRow(GetHitTestInfoAt(Event->position().toPoint()).Row);
+    ToggleAtClick(*Event);
     vcl::CustomListView::mousePressEvent(Event);
 }
 
 void TQVNListView::mouseDoubleClickEvent(QMouseEvent* Event)
 {
     // The second click of a double click is a click on the box too.
-    if (Event->button() == Qt::LeftButton && ClickTogglesAt(Event->position().toPoint()))
-        ToggleRow(GetHitTestInfoAt(Event->position().toPoint()).Row);
+    ToggleAtClick(*Event);
     vcl::CustomListView::mouseDoubleClickEvent(Event);
 }
 
@@ -272,24 +303,10 @@ void TQVNListView::KeyDown(int& Key, vcl::ShortCut Shift)
 void TQVNListView::ColClick(int Column)
 {
     if (Count() > 0 && Column >= 0 && Column < ColumnCount()) {
-        if (Column == FSortColumn) {
-            FDescending = !FDescending;
-        } else {
-            if (vcl::ListColumn* old = this->Column(FSortColumn))
-                old->SetImageIndex(-1);
-            FSortColumn = Column;
-            FDescending = false;
-        }
-        UpdateSortImage();
+        FSort.Click(*this, Column);
         SortRows();
     }
     vcl::CustomListView::ColClick(Column);
-}
-
-void TQVNListView::UpdateSortImage()
-{
-    if (vcl::ListColumn* column = Column(FSortColumn))
-        column->SetImageIndex(FDescending ? FSortDescendImageIndex : FSortAscendImageIndex);
 }
 
 // Sorts the index maps; the selected and the focused items keep their
@@ -305,7 +322,7 @@ void TQVNListView::SortRows()
     for (int row = 0; row < Count(); ++row)
         order[static_cast<std::size_t>(row)] = ItemOfRow(row);
     QVNSortItems(
-        order, [this](int Item) -> const TCachedListItem& { return FetchItem(Item); }, FSortColumn, FDescending,
+        order, [this](int Item) -> const TCachedListItem& { return FetchItem(Item); }, FSort.Column, FSort.Descending,
         OnCompareItems);
     for (int row = 0; row < Count(); ++row) {
         const int item = order[static_cast<std::size_t>(row)];

@@ -44,15 +44,31 @@ vcl::ImageList* QVNCheckBoxImages();
 void QVNSortItems(std::vector<int>& Items, const std::function<const TCachedListItem&(int Item)>& Entry, int Column,
                   bool Descending, const vcl::Event<TOnCompareItems>& Compare);
 
+// Sorting by header clicks: the same column again flips the direction,
+// another column starts ascending and takes the sort picture from the old one.
+class TQVNSortState {
+public:
+    int Column = -1; // -1: unsorted
+    bool Descending = false;
+    int AscendImageIndex = -1;
+    int DescendImageIndex = -1;
+
+    void Click(vcl::CustomListView& List, int NewColumn);
+    // Unsorted, the picture gone.
+    void Reset(vcl::CustomListView& List);
+    // Puts the direction's picture on the sort column.
+    void ShowImage(vcl::CustomListView& List) const;
+};
+
 class TQVNListView : public vcl::CustomListView {
     Q_OBJECT
 public:
     explicit TQVNListView(QWidget* Owner = nullptr);
     ~TQVNListView() override;
 
-    int GetSortAscendImageIndex() const { return FSortAscendImageIndex; }
+    int GetSortAscendImageIndex() const { return FSort.AscendImageIndex; }
     void SetSortAscendImageIndex(int Value);
-    int GetSortDescendImageIndex() const { return FSortDescendImageIndex; }
+    int GetSortDescendImageIndex() const { return FSort.DescendImageIndex; }
     void SetSortDescendImageIndex(int Value);
 
     vcl::Event<TItemDataNeeded> OnItemDataNeeded;
@@ -83,8 +99,8 @@ public:
     void FetchVisible();
 
     // -1: unsorted.
-    int SortColumn() const { return FSortColumn; }
-    bool SortDescending() const { return FDescending; }
+    int SortColumn() const { return FSort.Column; }
+    bool SortDescending() const { return FSort.Descending; }
 
 protected:
     void OwnerData(int Row, vcl::ListRowData& Data) override;
@@ -103,8 +119,8 @@ private:
     void SetState(int Index, std::int16_t State);
     void ToggleRow(int Row);
     bool ClickTogglesAt(const QPoint& Pos) const;
+    void ToggleAtClick(const QMouseEvent& Event);
     void SortRows();
-    void UpdateSortImage();
 
     std::vector<std::unique_ptr<TCachedListItem>> FCache;
     std::vector<TItemRecord> FItems;
@@ -112,9 +128,6 @@ private:
     std::vector<int> FDisplayToItem;
     std::vector<int> FItemToDisplay;
     int FCheckedCount = 0;
-    int FSortColumn = -1;
-    bool FDescending = false;
+    TQVNSortState FSort;
     bool FSuppressChecked = false;
-    int FSortAscendImageIndex = -1;
-    int FSortDescendImageIndex = -1;
 };

@@ -1,9 +1,9 @@
 #include "ListViews.h"
 
+#include "Application.h"
 #include "ImageList.h"
 
 #include <QAbstractItemModel>
-#include <algorithm>
 #include <QApplication>
 #include <QDateTime>
 #include <QHeaderView>
@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace vcl {
 
@@ -211,7 +212,9 @@ CustomListView::CustomListView(QWidget* owner) : QTreeView(owner), m_model(new M
     header()->setSectionsClickable(true);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { ColClick(column); });
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        guarded(this, [&] { ColClick(column); });
+    });
 }
 
 CustomListView::~CustomListView() = default;
@@ -242,7 +245,9 @@ ListRowData CustomListView::RowData(int row) const
         return {};
     if (row != m_askedRow) {
         ListRowData data;
-        const_cast<CustomListView*>(this)->OwnerData(row, data);
+        // Rows are asked for while painting: a failure goes to the application, never to Qt.
+        auto* self = const_cast<CustomListView*>(this);
+        guarded(self, [&] { self->OwnerData(row, data); });
         m_asked = std::move(data);
         m_askedRow = row;
     }
@@ -447,7 +452,7 @@ void CustomListView::keyPressEvent(QKeyEvent* event)
 {
     int key = virtualKey(*event);
     if (key != 0) {
-        KeyDown(key, shiftBits(event->modifiers()));
+        guarded(this, [&] { KeyDown(key, shiftBits(event->modifiers())); });
         if (key == 0) {
             event->accept();
             return;
