@@ -28,6 +28,14 @@ public:
 
 class TQVNProjectsView : public vcl::CustomTreeView {
     Q_OBJECT
+    // Settable from a form's layout.
+    Q_PROPERTY(QString RootPath READ GetRootPath WRITE SetRootPath)
+    Q_PROPERTY(int FolderImageIndex READ GetFolderImageIndex WRITE SetFolderImageIndex)
+    Q_PROPERTY(int SelectedImageIndex READ GetSelectedImageIndex WRITE SetSelectedImageIndex)
+    Q_PROPERTY(bool CacheVSSItems MEMBER CacheVSSItems)
+    Q_PROPERTY(bool HandleF5 MEMBER HandleF5)
+    Q_PROPERTY(bool ReadAhead MEMBER ReadAhead)
+    Q_PROPERTY(int ReadAheadCount MEMBER ReadAheadCount)
 public:
     explicit TQVNProjectsView(QWidget* Owner = nullptr);
 

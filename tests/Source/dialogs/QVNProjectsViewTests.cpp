@@ -94,9 +94,10 @@ protected:
     std::unique_ptr<TQVNProjectsView> shownView(bool readAhead = true, int readAheadCount = 20)
     {
         auto view = std::make_unique<TQVNProjectsView>();
-        view->ReadAhead = readAhead;
-        view->ReadAheadCount = readAheadCount;
-        view->HandleF5 = true;
+        // As a form's layout sets them.
+        view->setProperty("ReadAhead", readAhead);
+        view->setProperty("ReadAheadCount", readAheadCount);
+        view->setProperty("HandleF5", true);
         view->resize(300, 400);
         view->SetVSSDatabase(&component);
         view->show();
@@ -210,7 +211,7 @@ TEST_F(ProjectsView, ChildrenAreReadWhenANodeFirstOpensAndOnlyThen)
 TEST_F(ProjectsView, RootPathNamesTheRootNodeAndMustBeAProject)
 {
     auto view = shownView();
-    view->SetRootPath("$/Ahead");
+    view->setProperty("RootPath", "$/Ahead");
     ASSERT_NE(view->GetFirstNode(), nullptr);
     EXPECT_EQ(view->GetFirstNode()->Text(), "$/Ahead");
     EXPECT_EQ(view->PathOfNode(view->GetFirstNode()->GetFirstChild()), "$/Ahead/zsub/");
