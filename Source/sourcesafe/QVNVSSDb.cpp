@@ -1,6 +1,7 @@
 #include "QVNVSSDb.h"
 
 #include "SourceSafeTypeLib_TLB.h"
+#include "vcl/Application.h"
 
 #include <QVariant>
 
@@ -115,7 +116,7 @@ void TVSSDatabaseLink::Set(TVSSDatabase* Component)
         FFreed = QObject::connect(FComponent, &QObject::destroyed, FControl, [this] {
             QObject::disconnect(FFreed);
             FComponent = nullptr;
-            FOnChange();
+            vcl::guarded(FControl, FOnChange);
         });
     }
     FOnChange();

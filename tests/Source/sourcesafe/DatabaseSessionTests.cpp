@@ -3,6 +3,7 @@
 // plain walk from the root, deleted items, and the offline substitute.
 #include "AccessFixture.h"
 
+#include "vcl/Application.h"
 #include "QVNDBManagerImpl.h"
 #include "QVNOfflineDB.h"
 #include "QVNVSSDb.h"
@@ -260,4 +261,16 @@ TEST_F(DatabaseSession, LinkFollowsItsComponentAndForgetsItWhenFreed)
     const int before = changes;
     second.SetActive(false);
     EXPECT_EQ(changes, before);
+
+    // A failure while the control hears of the freeing reaches the application, not Qt.
+    QStringList shown;
+    vcl::Application::instance().OnException = [&](QObject*, const std::exception& e) { shown << e.what(); };
+    {
+        TVSSDatabaseLink failing(&control, [] { throw EQVNException("reload failed"); });
+        auto freed = std::make_unique<TVSSDatabase>();
+        EXPECT_THROW(failing.Set(freed.get()), EQVNException) << "a change the caller made reaches the caller";
+        freed.reset();
+    }
+    vcl::Application::instance().OnException = nullptr;
+    EXPECT_EQ(shown, QStringList{"reload failed"});
 }
