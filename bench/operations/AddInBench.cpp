@@ -1,6 +1,9 @@
 #include "AddInBench.h"
 
+#include "QVNFileListBuilder.h"
 #include "QVNGlobals.h"
+#include "uQVNFactory.h"
+#include "uQVNFileListBuilderFactory.h"
 #include "uQVNRegistry.h"
 
 #include <dlfcn.h>
@@ -28,6 +31,32 @@ AddInSession::~AddInSession()
 {
     DBManager = nullptr;
     ItemsManager = nullptr;
+}
+
+OpenProject openProject(const std::string& ini, const QString& spec)
+{
+    OpenProject open;
+    DBManager->GetDatabase(QString::fromStdString(ini), open.Session);
+    QVNFactory->CreateProject(open.Session->GetVSSItem(spec, false), open.Session->GetVSSDatabase(), open.Project);
+    return open;
+}
+
+TQVNItemList buildAllFiles(const std::shared_ptr<IQVNProject>& project)
+{
+    const auto builder = QVNFileListBuilderFactory->CreateAllFiles();
+    builder->SetContext(project, nullptr);
+    builder->SetExecute(nullptr);
+    TQVNItemList list;
+    builder->Build(list);
+    return list;
+}
+
+int countNotCurrent(const TQVNItemList& list)
+{
+    int notCurrent = 0;
+    for (int n = 0; n < list.Count(); ++n)
+        notCurrent += QVNFileStatus(list.Items(n)) == QVNStatusCurrent ? 0 : 1;
+    return notCurrent;
 }
 
 } // namespace bench

@@ -6,8 +6,10 @@
 
 #include "QVNDBManagerImpl.h"
 #include "QVNItemsManagerImpl.h"
+#include "QVNTypes.h"
 
 #include <QString>
+#include <memory>
 #include <string>
 
 namespace bench {
@@ -28,5 +30,18 @@ private:
     TQVNDBManagerImpl FDatabases;
     TQVNItemsManagerImpl FItems;
 };
+
+// A project of the session's database and the session holding it open.
+struct OpenProject {
+    std::shared_ptr<IQVNDatabase> Session;
+    std::shared_ptr<IQVNProject> Project;
+};
+// Logs on to the database at Ini (through the managers of an AddInSession)
+// and opens its project Spec.
+OpenProject openProject(const std::string& ini, const QString& spec);
+// The all-files builder's list over Project, as a command makes it.
+TQVNItemList buildAllFiles(const std::shared_ptr<IQVNProject>& project);
+// How many files of List have a status other than "Current".
+int countNotCurrent(const TQVNItemList& list);
 
 } // namespace bench

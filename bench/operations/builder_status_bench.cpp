@@ -8,9 +8,6 @@
 
 #include "host/Ide.h"
 #include "QVNFileListBuilder.h"
-#include "QVNGlobals.h"
-#include "uQVNFactory.h"
-#include "uQVNFileListBuilderFactory.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -47,23 +44,13 @@ int main(int argc, char** argv)
         changeProject(gitTree);
 
         const AddInSession addIn(ini, work, QStringLiteral("$/App"));
-        std::shared_ptr<IQVNDatabase> session;
-        DBManager->GetDatabase(QString::fromStdString(ini), session);
-        std::shared_ptr<IQVNProject> project;
-        QVNFactory->CreateProject(session->GetVSSItem(QStringLiteral("$/App"), false), session->GetVSSDatabase(),
-                                  project);
+        const OpenProject bound = openProject(ini, QStringLiteral("$/App"));
         for (int i = 0; i < kRuns; ++i) {
             resetPeakMemory();
             const long before = memoryKb("VmRSS:");
             const auto start = std::chrono::steady_clock::now();
-            const auto builder = QVNFileListBuilderFactory->CreateAllFiles();
-            builder->SetContext(project, nullptr);
-            builder->SetExecute(nullptr);
-            TQVNItemList list;
-            builder->Build(list);
-            int notCurrent = 0;
-            for (int n = 0; n < list.Count(); ++n)
-                notCurrent += QVNFileStatus(list.Items(n)) == QVNStatusCurrent ? 0 : 1;
+            const TQVNItemList list = buildAllFiles(bound.Project);
+            const int notCurrent = countNotCurrent(list);
             samples["builder"].push_back(millisecondsSince(start));
             above = std::max(above, memoryKb("VmHWM:") - before);
             if (list.Count() != static_cast<int>(projectFiles().size()) || notCurrent != kEdited)
