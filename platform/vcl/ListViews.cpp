@@ -126,25 +126,23 @@ public:
         const ListRowData row = m_list->RowData(index.row());
         QRect rect = opt.rect;
         QStyle* style = m_list->style();
-
-        if (index.column() == 0) {
-            if (const ImageList* states = m_list->m_stateImages) {
-                const QPixmap picture = states->GetBitmap(row.StateIndex);
-                if (!picture.isNull())
-                    painter->drawPixmap(rect.left(), rect.top() + (rect.height() - states->Height()) / 2, picture);
-                rect.setLeft(rect.left() + states->Width());
-                if (!m_list->m_rowSelect)
-                    opt.rect = rect; // the highlight starts after the state image
-            }
-        }
+        const ImageList* states = index.column() == 0 ? m_list->m_stateImages : nullptr;
+        const ImageList* images = index.column() == 0 ? m_list->m_smallImages : nullptr;
+        if (states && !m_list->m_rowSelect)
+            opt.rect.setLeft(rect.left() + states->Width()); // the highlight starts after the state image
         style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, m_list);
-        if (index.column() == 0) {
-            if (const ImageList* images = m_list->m_smallImages) {
-                const QPixmap picture = images->GetBitmap(row.ImageIndex);
-                if (!picture.isNull())
-                    painter->drawPixmap(rect.left() + 1, rect.top() + (rect.height() - images->Height()) / 2, picture);
-                rect.setLeft(rect.left() + images->Width() + 1);
-            }
+        const auto drawPicture = [&](const ImageList* list, int imageIndex, int left) {
+            const QPixmap picture = list->GetBitmap(imageIndex);
+            if (!picture.isNull())
+                painter->drawPixmap(left, rect.top() + (rect.height() - list->Height()) / 2, picture);
+        };
+        if (states) {
+            drawPicture(states, row.StateIndex, rect.left());
+            rect.setLeft(rect.left() + states->Width());
+        }
+        if (images) {
+            drawPicture(images, row.ImageIndex, rect.left() + 1);
+            rect.setLeft(rect.left() + images->Width() + 1);
         }
         const QString text = index.column() == 0 ? row.Caption : row.SubItems.value(index.column() - 1);
         const bool selected = opt.state & QStyle::State_Selected;

@@ -201,9 +201,12 @@ TEST_F(ListViewTest, AClickOnTheStateImageTogglesEnabledRowsOnly)
         show(5);
         list->SetEnabled(3, false);
 
+        const std::map<int, int> askedBefore = asked;
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, stateImagePoint(1));
+        paint();
         EXPECT_TRUE(list->IsChecked(1));
         EXPECT_EQ(checkedRows, std::vector<int>{1});
+        EXPECT_EQ(asked, askedBefore) << "ticking a row asks for no row's data";
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, stateImagePoint(1), 500);
         EXPECT_FALSE(list->IsChecked(1)) << "a second click clears it";
 
