@@ -174,6 +174,7 @@ int main(int argc, char** argv)
     std::printf("%-52s %9.1f  (the builder's own time)\n", "all-files builder", builder);
     row("builder's list to the first painted screen", open, "100 ms", kOpenBudgetMs);
     row("first sort by status (reads every row)", firstSort, "status pass, same rows", statusPass);
+    row("first sort by status, against builder and status", firstSort, "builder + status pass", builder + statusPass);
     row("second sort by status", secondSort, "50 ms", kSecondSortBudgetMs);
     std::printf("rows on screen %d; read at opening %d; End read %d more (budget %d: one screenful more than shown, "
                 "ratio %.2f); a tick read %d (budget 0)\n",
