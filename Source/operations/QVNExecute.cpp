@@ -8,13 +8,17 @@
 #include "uQVNFormFactory.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
+#include "vss/ssauto.h"
 
+#include <QHash>
 #include <QScopeGuard>
 
 namespace {
 
 // More selected items than this show the progress window.
 constexpr int ProgressThreshold = 20;
+// Outcomes waiting for a flush at most: bounds what a power cut can take back.
+constexpr int FlushEvery = 100;
 
 const QString SaveAllMessage = QStringLiteral("All files must be saved for this operation to complete succesfully");
 const QString SaveOneMessage = QStringLiteral("The file must be saved for this operation to complete succesfully");
@@ -66,6 +70,8 @@ bool TQVNExecute::ProgressShown() const { return FProgress && FProgress->isVisib
 
 void TQVNExecute::PauseProgress()
 {
+    // Nothing done waits unsaid while the user is asked.
+    FlushOutcomes();
     if (ProgressShown())
         FProgress->StopAnimation();
 }
@@ -85,7 +91,14 @@ void TQVNExecute::Execute(const TQVNItemList& List, const QString& Comment, TQVN
     FLog.reset(QVNFormFactory->CreateExecuteLog());
     FProgress->OnCancel = [this](QObject*) { FCancelRequested = true; };
     // However the run ends; a run ended by an exception shows no log.
+    FFailures = false;
     const auto always = qScopeGuard([&] {
+        try {
+            FlushOutcomes();
+        } catch (...) {
+            HandleAddInException(nullptr);
+        }
+        FBatches.clear();
         EndProgress();
         FProgress.reset();
         FLog.reset();
@@ -112,7 +125,6 @@ void TQVNExecute::Execute(const TQVNItemList& List, const QString& Comment, TQVN
     FProgress->SetMax(FSelected.size());
     if (FRequiresSave)
         SaveAll(List);
-    bool failures = false;
     for (int index : FSelected) {
         const auto item = List.Items(index);
         FProgress->SetCurrentFile(item->GetName());
@@ -120,14 +132,17 @@ void TQVNExecute::Execute(const TQVNItemList& List, const QString& Comment, TQVN
         Flags.RestoreFrom(chosen);
         QString comment = Comment;
         OnGetComment(index, comment);
-        if (!ExecuteListed(index, item, comment, Flags))
-            failures = true;
+        ExecuteListed(index, item, comment, Flags);
+        if (FOutcomes.size() >= FlushEvery)
+            FlushOutcomes();
         FProgress->repaint();
         CheckCancel();
     }
+    FlushOutcomes();
+    FBatches.clear();
     EndProgress();
     hourglass.reset();
-    if (failures)
+    if (FFailures)
         vcl::showModal(FLog.get());
 }
 
@@ -160,26 +175,75 @@ void TQVNExecute::SaveAll(const TQVNItemList& List)
 
 bool TQVNExecute::SavesEachItemFirst() const { return !FRequiresSave && FReloadAfter; }
 
-bool TQVNExecute::ExecuteListed(int Index, const std::shared_ptr<IQVNItem>& Item, const QString& Comment,
+void TQVNExecute::ExecuteListed(int Index, const std::shared_ptr<IQVNItem>& Item, const QString& Comment,
                                 TQVNFlags& Flags)
 {
-    bool done = false;
-    bool failed = false;
+    TOutcome outcome;
+    outcome.Index = Index;
+    outcome.Item = Item;
     try {
         if (SavesEachItemFirst() && !Item->SaveInIDE())
             throw EQVNException(KeptUnsavedMessage);
+        JoinBatch(Item);
         ExecuteItem(Item, Comment, Flags);
-        done = true;
-        FDone.Add(Item);
+        outcome.Done = true;
+        outcome.Reload = true;
+        outcome.Path = Item->GetLocalFileName();
     } catch (const EAbortAndReload&) {
-        FDone.Add(Item);
+        outcome.Reload = true;
     } catch (const vcl::SilentAbort&) {
     } catch (const std::exception& e) {
-        FLog->AddError(Item->GetName(), QString::fromUtf8(e.what()));
-        failed = true;
+        outcome.Error = QString::fromUtf8(e.what());
     }
-    OnItemDone(Index, done);
-    return !failed;
+    FOutcomes.append(outcome);
+}
+
+void TQVNExecute::JoinBatch(const std::shared_ptr<IQVNItem>& Item)
+{
+    const auto database = Item->GetDatabase();
+    const auto vssDatabase = database && database->IsOnline() ? database->GetVSSDatabase() : nullptr;
+    if (!vssDatabase)
+        return;
+    for (const TBatch& joined : FBatches)
+        if (joined.Database == vssDatabase)
+            return;
+    // A SourceSafe without batches does every operation durably on its own.
+    const auto batches = vssQuery<IVSSBatches>(vssDatabase, IID_IVSSBatches);
+    FBatches.append({vssDatabase, batches ? batches->OpenBatch() : nullptr});
+}
+
+void TQVNExecute::FlushOutcomes()
+{
+    QHash<QString, QString> unfinished;
+    QString lost; // every outcome since the last flush
+    for (const TBatch& joined : FBatches) {
+        if (!joined.Batch)
+            continue;
+        try {
+            for (const VSSBatchFailure& failure : joined.Batch->Flush())
+                unfinished.insert(QString::fromStdString(failure.local), QString::fromStdString(failure.message));
+        } catch (const std::exception& e) {
+            lost = QString::fromUtf8(e.what());
+        }
+    }
+    for (TOutcome& outcome : std::exchange(FOutcomes, {})) {
+        if (outcome.Done && (!lost.isEmpty() || unfinished.contains(outcome.Path))) {
+            outcome.Error = lost.isEmpty() ? unfinished.take(outcome.Path) : lost;
+            outcome.Done = outcome.Reload = false;
+        }
+        if (!outcome.Error.isEmpty()) {
+            FLog->AddError(outcome.Item->GetName(), outcome.Error);
+            FFailures = true;
+        }
+        if (outcome.Reload)
+            FDone.Add(outcome.Item);
+        OnItemDone(outcome.Index, outcome.Done);
+    }
+    // A file no outcome names (a step worked another one) keeps its own line.
+    for (auto left = unfinished.cbegin(); left != unfinished.cend(); ++left) {
+        FLog->AddError(left.key(), left.value());
+        FFailures = true;
+    }
 }
 
 void TQVNExecute::CheckCancel()
@@ -189,7 +253,7 @@ void TQVNExecute::CheckCancel()
     vcl::Application::ProcessMessages();
     if (!FCancelRequested)
         return;
-    FProgress->StopAnimation();
+    PauseProgress();
     if (ShowMessageBox(QStringLiteral("Would you like to cancel this operation?"), MB_YESNO | MB_ICONQUESTION) == IDYES)
         throw EAbort();
     FCancelRequested = false;

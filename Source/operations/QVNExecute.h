@@ -11,6 +11,12 @@
 // (EAbort) skips the item without a message; EAbortAndReload skips it but
 // reloads it; any other exception becomes one line of the log and the run
 // goes on.
+//
+// A run shares the syncs of its items' operations through a batch of their
+// database where SourceSafe offers one (IVSSBatches). An outcome is told
+// (OnItemDone, the log, the reload) only once the batch is flushed: every
+// hundred items, before a question (PauseProgress, Cancel) and at the end of
+// the run. A file the flush could not finish is a line of the log then.
 #include "QVNTypes.h"
 
 #include "vcl/Event.h"
@@ -20,6 +26,8 @@
 #include <cstdint>
 #include <memory>
 
+class IVSSBatch;
+class IVSSDatabase;
 class TFrmExecuteLog;
 class TFrmExecuteProgress;
 
@@ -89,13 +97,35 @@ private:
     bool SavesEachItemFirst() const;
     // Saves every selected item; raises when one could not be saved.
     void SaveAll(const TQVNItemList& List);
-    // Runs the step of one item; false when it failed (the log has its line).
-    bool ExecuteListed(int Index, const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags);
+    // Runs the step of one item; its outcome waits for the next flush.
+    void ExecuteListed(int Index, const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags);
     // Between items: lets the Cancel button through and asks about it.
     void CheckCancel();
+    // The item's database takes part in the run's batches.
+    void JoinBatch(const std::shared_ptr<IQVNItem>& Item);
+    // Makes the batches durable, then tells the outcomes waiting; what the
+    // flush could not finish becomes a failure.
+    void FlushOutcomes();
+
+    // What one item's step came to, told at the next flush.
+    struct TOutcome {
+        int Index = 0;
+        std::shared_ptr<IQVNItem> Item;
+        QString Path;   // the local file its step worked
+        bool Done = false;
+        bool Reload = false;
+        QString Error;  // the log line's message; empty when none
+    };
+    struct TBatch {
+        std::shared_ptr<IVSSDatabase> Database;
+        std::shared_ptr<IVSSBatch> Batch;
+    };
 
     std::unique_ptr<TQVNFlags> FFlags;
     std::unique_ptr<TFrmExecuteProgress> FProgress;
     std::unique_ptr<TFrmExecuteLog> FLog;
     bool FCancelRequested = false;
+    QList<TOutcome> FOutcomes;
+    QList<TBatch> FBatches;
+    bool FFailures = false; // the run's log has lines
 };

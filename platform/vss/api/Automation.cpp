@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <ctime>
 #include <optional>
 #include <pwd.h>
@@ -460,6 +461,49 @@ public:
     }
 };
 
+// Holds the session's shared syncs open; the last one to go flushes them.
+class BatchObject : public IVSSBatch, public std::enable_shared_from_this<BatchObject> {
+public:
+    BatchObject(SessionPtr session, std::shared_ptr<vss::Database::SharedSyncs> syncs)
+        : m_session(std::move(session)), m_syncs(std::move(syncs))
+    {
+    }
+
+    std::shared_ptr<IVSSUnknown> QueryInterface(const GUID& iid) override
+    {
+        return iid == IID_IVSSUnknown || iid == IID_IVSSBatch ? shared_from_this() : nullptr;
+    }
+    std::vector<VSSBatchFailure> Flush() override { return m_syncs->flush(); }
+
+private:
+    SessionPtr m_session; // keeps the database the syncs belong to
+    std::shared_ptr<vss::Database::SharedSyncs> m_syncs;
+};
+
+// The batches of whatever session the database object has when asked.
+class BatchesObject : public IVSSBatches, public std::enable_shared_from_this<BatchesObject> {
+public:
+    explicit BatchesObject(std::function<SessionPtr()> session) : m_session(std::move(session)) {}
+
+    std::shared_ptr<IVSSUnknown> QueryInterface(const GUID& iid) override
+    {
+        return iid == IID_IVSSUnknown || iid == IID_IVSSBatches ? shared_from_this() : nullptr;
+    }
+    std::shared_ptr<IVSSBatch> OpenBatch() override
+    {
+        const SessionPtr session = m_session();
+        auto syncs = session->batch.lock();
+        if (!syncs) {
+            syncs = std::make_shared<vss::Database::SharedSyncs>(session->engine());
+            session->batch = syncs;
+        }
+        return std::make_shared<BatchObject>(session, std::move(syncs));
+    }
+
+private:
+    std::function<SessionPtr()> m_session;
+};
+
 template <class Base>
 class DatabaseObject : public Base, public std::enable_shared_from_this<DatabaseObject<Base>> {
 public:
@@ -472,6 +516,14 @@ public:
         if constexpr (std::is_base_of_v<IVSSDatabase6, Base>)
             if (iid == IID_IVSSDatabase6)
                 return this->shared_from_this();
+        if (iid == IID_IVSSBatches)
+            return std::make_shared<BatchesObject>(
+                [self = std::weak_ptr<DatabaseObject>(this->shared_from_this())]() -> SessionPtr {
+                    const auto database = self.lock();
+                    if (!database)
+                        throw VSSError(VSS_E_NOT_OPEN, "The SourceSafe database has not been opened");
+                    return database->m_session;
+                });
         return nullptr;
     }
 

@@ -12,6 +12,7 @@ namespace vssapi {
 struct Session {
     int version = 6;
     std::unique_ptr<vss::Database> database;
+    std::weak_ptr<vss::Database::SharedSyncs> batch; // the open batch's
 
     vss::Database& engine() const; // throws when not opened
 };

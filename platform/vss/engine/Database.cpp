@@ -361,13 +361,47 @@ void Database::reloadIni() { d->ini = IniFile::read(d->iniPath); }
 void Database::setMachine(const std::string& machine) { d->machine = machine; }
 
 // Inside a Batch the operation's own transaction was a savepoint of the
-// Batch's: its steps after the commit wait for that one.
-void Database::Impl::afterCommit(std::function<void()> step)
+// Batch's: its steps after the commit wait for that one. Inside SharedSyncs
+// they wait until the commit is synced.
+void Database::Impl::afterCommit(const std::string& local, std::function<void()> step)
 {
     if (sqlite3_get_autocommit(db->handle()) == 0)
         afterBatch.push_back(std::move(step));
+    else if (staged)
+        staged->steps.emplace_back(local, std::move(step));
     else
         step();
+}
+
+Database::SharedSyncs::SharedSyncs(Database& db) : m_db(db)
+{
+    guarded([&] {
+        if (m_db.d->staged || sqlite3_get_autocommit(m_db.d->db->handle()) == 0)
+            throw VSSError(VSS_E_FAIL, "The SourceSafe database already shares its syncs");
+        auto mode = m_db.d->db->prepare("PRAGMA synchronous");
+        if (mode.step())
+            m_synchronous = mode.integer(0);
+        m_db.d->db->exec("PRAGMA synchronous=NORMAL");
+        m_db.d->staged = std::make_unique<Impl::Staged>();
+    });
+}
+
+Database::SharedSyncs::~SharedSyncs()
+{
+    try {
+        flush();
+    } catch (...) {
+    }
+    m_db.d->staged.reset();
+    try {
+        m_db.d->db->exec("PRAGMA synchronous=" + std::to_string(m_synchronous));
+    } catch (...) {
+    }
+}
+
+std::vector<VSSBatchFailure> Database::SharedSyncs::flush()
+{
+    return guarded([&] { return m_db.d->flushStaged(); });
 }
 
 Database::Batch::Batch(Database& db) : m_db(db)
@@ -622,6 +656,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
 {
     return guarded([&]() -> Item {
         d->requireUser();
+        d->settleStaged(localPath);
         requireStorableFile(localPath);
         const std::int64_t since = clockNow();
         const Bytes content = readFile(localPath);
@@ -648,7 +683,7 @@ Item Database::addFile(const Item& project, const std::string& localPath, const 
         tx.commit();
         // Read-only only once the store holds it.
         const bool readOnly = !(flags & VSSFLAG_USERRONO);
-        d->afterCommit([path = localPath, keep, remove, readOnly] {
+        d->afterCommit(localPath, [path = localPath, keep, remove, readOnly] {
             if (remove)
                 ::unlink(path.c_str());
             else if (!keep)
@@ -765,11 +800,15 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         if (localPath.empty())
             throw VSSError(VSS_E_INVALIDARG, "No local path given for " + fresh.spec);
         if (fresh.isProject()) {
+            d->settleStaged();
             d->getProject(fresh, localPath, flags);
         } else {
+            d->settleStaged(localPath);
             d->requireNoFolderLink(fresh, localPath);
             removeLeftoverTemporariesOf(localPath);
-            if (auto record = d->getFile(fresh, localPath, flags))
+            if (d->staged)
+                d->stageGet(fresh, localPath, flags);
+            else if (auto record = d->getFile(fresh, localPath, flags))
                 d->recordGets({std::move(*record)});
         }
     });
@@ -780,6 +819,7 @@ void Database::checkout(const Item& file, const std::string& comment, const std:
 {
     return guarded([&]() -> void {
         d->requireUser();
+        d->settleStaged(localPath);
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked out: " + fresh.spec);
@@ -827,6 +867,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
 {
     return guarded([&]() -> CheckinResult {
         d->requireUser();
+        d->settleStaged(localPath);
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be checked in: " + fresh.spec);
@@ -899,7 +940,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         if (remove)
             d->forgetLocal(local);
         tx.commit();
-        d->afterCommit([local, remove, readOnly, served] {
+        d->afterCommit(local, [local, remove, readOnly, served] {
             if (remove)
                 ::unlink(local.c_str());
             else
@@ -915,6 +956,7 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
 {
     return guarded([&]() -> void {
         d->requireUser();
+        d->settleStaged(localPath);
         const Item fresh = d->refresh(file);
         const auto mine = d->myCheckout(fresh.id);
         if (!mine)
@@ -940,13 +982,14 @@ void Database::undoCheckout(const Item& file, const std::string& localPath, std:
             d->forgetLocal(local);
         tx.commit();
         if (remove)
-            d->afterCommit([local] { ::unlink(local.c_str()); });
+            d->afterCommit(local, [local] { ::unlink(local.c_str()); });
     });
 }
 
 bool Database::isDifferent(const Item& file, const std::string& localPath) const
 {
     return guarded([&]() -> bool {
+        d->settleStaged(localPath);
         const Item fresh = d->refresh(file);
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
@@ -958,6 +1001,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath) const
 bool Database::isDifferent(const Item& file, const std::string& localPath, const FileStatus& status) const
 {
     return guarded([&]() -> bool {
+        d->settleStaged(localPath);
         if (file.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + file.spec);
         const bool known = status.localPath == localPath;
@@ -969,6 +1013,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath, const
 std::vector<FileStatus> Database::statusOf(const Item& project, const std::vector<Item>& files) const
 {
     return guarded([&]() -> std::vector<FileStatus> {
+        d->settleStaged();
         const Item fresh = d->refresh(project);
         std::map<std::int64_t, int> states;
         auto held = d->db->cached("SELECT c.item, c.user FROM checkouts c JOIN links l ON l.child = c.item "
@@ -1172,7 +1217,7 @@ void Database::destroy(const Item& item)
         // secure_delete zeroed the freed pages in the log; copying the log into
         // the store and emptying it leaves no old copy of them. Readers still
         // busy may keep it from finishing: the next checkpoint does it then.
-        d->afterCommit([db = d->db.get()] { db->exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
+        d->afterCommit({}, [db = d->db.get()] { db->exec("PRAGMA wal_checkpoint(TRUNCATE)"); });
     });
 }
 

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <utility>
 #include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -251,19 +252,28 @@ constexpr std::size_t MaxPendingFiles = 256;
 
 WriteBatch::~WriteBatch()
 {
-    for (const Pending& pending : m_pending)
-        discard({pending.temp, pending.fd, {}});
+    discardPending();
     for (const std::string& folder : m_folders)
         syncFolder(folder);
+}
+
+void WriteBatch::discardPending()
+{
+    for (const Pending& pending : m_pending)
+        discard({pending.temp, pending.fd, {}});
+    m_pending.clear();
+    m_pendingPaths.clear();
 }
 
 FileStamp WriteBatch::add(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time,
                           bool executable)
 {
-    if (m_pending.size() >= MaxPendingFiles)
+    if (m_pending.size() >= MaxPendingFiles || m_pendingPaths.count(path))
         flush();
     const Temporary temp = writeTemporary(path, content, readOnly, time, executable);
     m_pending.push_back({path, temp.path, temp.fd});
+    m_pendingPaths.insert(path);
+    m_failed.erase(path);
     return temp.stamp;
 }
 
@@ -271,8 +281,8 @@ FileStamp WriteBatch::add(const std::string& path, const Bytes& content, bool re
 // file's own where that fails), before any of them is renamed.
 void WriteBatch::flush()
 {
-    std::vector<Pending> pending = std::move(m_pending);
-    m_pending.clear();
+    std::vector<Pending> pending = std::exchange(m_pending, {});
+    m_pendingPaths.clear();
     std::set<dev_t> synced, unsynced;
     for (const Pending& file : pending) {
         struct stat info {};
@@ -280,28 +290,25 @@ void WriteBatch::flush()
         if (!synced.count(info.st_dev) && !unsynced.count(info.st_dev))
             (syncFileSystem(file.fd) ? synced : unsynced).insert(info.st_dev);
     }
-    std::optional<VSSError> failure;
     const std::int64_t placing = clockNow();
     for (const Pending& file : pending) {
         const Temporary temp{file.temp, file.fd, {}};
         struct stat info {};
         ::fstat(file.fd, &info);
-        if (failure || (unsynced.count(info.st_dev) && ::fsync(file.fd) != 0)) {
-            if (!failure)
-                failure = notWritten(file.path, errno);
-            discard(temp);
-            continue;
-        }
         try {
+            if (unsynced.count(info.st_dev) && ::fsync(file.fd) != 0) {
+                const int error = errno;
+                discard(temp);
+                throw notWritten(file.path, error);
+            }
             place(temp, file.path);
             m_folders.insert(folderOf(file.path));
             m_placedAt[file.path] = placing;
         } catch (const VSSError& e) {
-            failure = e;
+            m_failed.insert(file.path);
+            m_failures.emplace_back(file.path, e);
         }
     }
-    if (failure)
-        throw *failure;
 }
 
 std::optional<std::int64_t> WriteBatch::placedAt(const std::string& path) const
@@ -310,7 +317,7 @@ std::optional<std::int64_t> WriteBatch::placedAt(const std::string& path) const
     return found == m_placedAt.end() ? std::nullopt : std::optional<std::int64_t>(found->second);
 }
 
-void WriteBatch::finish()
+std::vector<std::pair<std::string, VSSError>> WriteBatch::finish()
 {
     flush();
     // The renames: one sync per file system, or each folder's own.
@@ -330,6 +337,7 @@ void WriteBatch::finish()
         ::close(fd);
     }
     m_folders.clear();
+    return std::exchange(m_failures, {});
 }
 
 void removeLeftoverTemporariesOf(const std::string& file)

@@ -46,20 +46,28 @@ FileStamp writeFileAtomic(const std::string& path, const Bytes& content, bool re
 // shared: the temporary files are written first, their data synced in one go
 // (one sync of each file system), then they are renamed into place and the
 // folders synced in one go. A file is in place and durable once finish()
-// returned; until then its old content stays where it is. What is not
-// finished when the batch goes is removed.
+// returned; until then its old content stays where it is. A file that cannot
+// be put in place stays as it was and only it fails. What is not finished
+// when the batch goes is removed.
 class WriteBatch {
 public:
     WriteBatch() = default;
     WriteBatch(const WriteBatch&) = delete;
     WriteBatch& operator=(const WriteBatch&) = delete;
     ~WriteBatch();
-    // Writes Path's temporary file; the stamp Path has once it is in place.
+    // Writes Path's temporary file (one still pending for Path goes in place
+    // first); the stamp Path has once it is in place.
     FileStamp add(const std::string& path, const Bytes& content, bool readOnly, std::int64_t time, bool executable);
-    void finish(); // throws VSSError; what was renamed before a failure stays
+    // Puts every pending file in place and syncs their folders; gives the
+    // files that could not be put in place since the last call, with why.
+    std::vector<std::pair<std::string, VSSError>> finish();
+    // Removes the pending files unwritten.
+    void discardPending();
     // The clock just before Path was renamed into place: until then nobody
     // else could change what was written there.
     std::optional<std::int64_t> placedAt(const std::string& path) const;
+    // Path was given to the batch and could not be put in place.
+    bool failed(const std::string& path) const { return m_failed.count(path) > 0; }
 
 private:
     struct Pending {
@@ -70,8 +78,11 @@ private:
     void flush();
 
     std::vector<Pending> m_pending;
+    std::set<std::string> m_pendingPaths;
     std::set<std::string> m_folders;
     std::map<std::string, std::int64_t> m_placedAt;
+    std::set<std::string> m_failed;
+    std::vector<std::pair<std::string, VSSError>> m_failures;
 };
 
 // The owner-execute bit of a file (a link counts as its target).

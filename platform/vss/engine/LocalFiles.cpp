@@ -426,6 +426,8 @@ void Database::Impl::recordGets(std::vector<GetRecord> records, const WriteBatch
     try {
         sqlite::Transaction tx(*db);
         for (GetRecord& record : records) {
+            if (batch && batch->failed(record.copy.local))
+                continue; // its old content stayed
             // A file written through the batch could be changed by others only once in place.
             if (const auto placed = batch ? batch->placedAt(record.copy.local) : std::nullopt)
                 record.copy.recorded = *placed;
@@ -443,6 +445,75 @@ void Database::Impl::recordGets(std::vector<GetRecord> records, const WriteBatch
         if ((e.code() & 0xff) != SQLITE_READONLY)
             throw;
     }
+}
+
+void Database::Impl::stageGet(const Item& file, const std::string& local, std::int32_t flags)
+{
+    writes = &staged->writes;
+    std::optional<GetRecord> record;
+    try {
+        record = getFile(file, local, flags);
+    } catch (...) {
+        writes = nullptr;
+        throw;
+    }
+    writes = nullptr;
+    if (record) {
+        staged->paths.insert(local);
+        staged->records.push_back(std::move(*record));
+    }
+}
+
+void Database::Impl::settleStaged(const std::string& local)
+{
+    if (!staged || staged->records.empty() || (!local.empty() && !staged->paths.count(local)))
+        return;
+    std::vector<GetRecord> records = std::exchange(staged->records, {});
+    staged->paths.clear();
+    const auto fail = [&](const std::string& path, const VSSError& error) {
+        staged->failures.push_back({path, error.Code(), error.Message()});
+    };
+    try {
+        // Nothing goes in place for a store that is no longer where it was.
+        guarded([&] { requireStore(); });
+    } catch (const VSSError& e) {
+        staged->writes.discardPending();
+        for (const GetRecord& record : records)
+            fail(record.copy.local, e);
+        return;
+    }
+    for (const auto& [path, error] : staged->writes.finish())
+        fail(path, error);
+    try {
+        guarded([&] { recordGets(records, &staged->writes); });
+    } catch (const VSSError& e) {
+        for (const GetRecord& record : records)
+            if (!staged->writes.failed(record.copy.local))
+                fail(record.copy.local, e);
+    }
+}
+
+std::vector<VSSBatchFailure> Database::Impl::flushStaged()
+{
+    if (!staged)
+        return {};
+    settleStaged();
+    auto steps = std::exchange(staged->steps, {});
+    // Every commit so far is in the log: one sync of it makes them all durable.
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db->handle(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods && log->pMethods->xSync(log, SQLITE_SYNC_NORMAL) != SQLITE_OK) {
+        staged->failures.clear();
+        throw VSSError(VSS_E_DATABASE, "The SourceSafe database could not be used: its log could not be synced");
+    }
+    for (const auto& [local, step] : steps) {
+        try {
+            guarded(step);
+        } catch (const VSSError& e) {
+            staged->failures.push_back({local, e.Code(), e.Message()});
+        }
+    }
+    return std::exchange(staged->failures, {});
 }
 
 // A writeable local file that would have to be asked about stops only
@@ -465,8 +536,10 @@ void Database::Impl::getProject(const Item& project, const std::string& folder, 
         throw;
     }
     writes = nullptr;
-    batch.finish();
+    const auto failures = batch.finish();
     recordGets(std::move(records), &batch);
+    if (!failures.empty())
+        throw failures.front().second;
     std::string names;
     for (const std::string& path : kept)
         names += "\n  " + path;

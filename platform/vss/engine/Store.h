@@ -191,8 +191,10 @@ struct Database::Impl {
     std::string machine;
     // The store records which link a project's entry adds or removes (versions.link).
     bool linkEntries = true;
-    WriteBatch* writes = nullptr;       // set while a project Get writes its files
+    WriteBatch* writes = nullptr;       // set while a Get writes its files through a batch
     std::vector<std::function<void()>> afterBatch; // steps waiting for a Batch's commit
+    struct Staged;                      // what a SharedSyncs keeps waiting
+    std::unique_ptr<Staged> staged;
     bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
     bool hasTextHashes = true;          // blobs.text_hash; false as hasExecutableColumn
     bool textHashIndex = true;          // blobs_text, which covers reading text hashes
@@ -272,8 +274,19 @@ struct Database::Impl {
         bool checkedOutHere = false; // the copy of the caller's check-out here
     };
 
+    // What a SharedSyncs keeps waiting: Gets written through its batch and
+    // not yet recorded, the steps after commits, and what failed so far.
+    struct Staged {
+        WriteBatch writes;
+        std::vector<GetRecord> records;
+        std::set<std::string> paths; // of the records
+        std::vector<std::pair<std::string, std::function<void()>>> steps;
+        std::vector<VSSBatchFailure> failures;
+    };
+
     // Database.cpp: versions, check-outs, working folders, new items
-    void afterCommit(std::function<void()> step);
+    // A step on the local file Local once the commit before it is durable.
+    void afterCommit(const std::string& local, std::function<void()> step);
     // Logged on, and the store still where it was opened (requireStore).
     void requireUser() const;
     int latestNumber(std::int64_t itemId) const;
@@ -372,6 +385,13 @@ struct Database::Impl {
                                        bool readOnly, std::int32_t flags);
     std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags);
     void recordGets(std::vector<GetRecord> records, const WriteBatch* batch = nullptr);
+    // A Get of one file inside a SharedSyncs: written through its batch, recorded at the next settle.
+    void stageGet(const Item& file, const std::string& local, std::int32_t flags);
+    // The Gets waiting inside a SharedSyncs put in place and recorded, before
+    // anything reads Local or its record (an empty Local: any file).
+    void settleStaged(const std::string& local = {});
+    // settleStaged, the store's log synced, then the steps after commits.
+    std::vector<VSSBatchFailure> flushStaged();
     void getProject(const Item& project, const std::string& folder, std::int32_t flags);
     void getProjectFiles(const Item& project, const std::string& folder, std::int32_t flags,
                          std::vector<std::string>& kept, std::vector<std::string>& linked,

@@ -265,6 +265,41 @@ public:
     virtual void Close() = 0;
 };
 
+// An extension of this library, not of SourceSafe's own: a database object
+// answers IID_IVSSBatches with an IVSSBatches; a library without it answers
+// null, and its callers go without batches.
+inline constexpr GUID IID_IVSSBatches{0x5C1E2A47, 0x8B3D, 0x4F60, {0x9A, 0x21, 0x6D, 0x0B, 0x7E, 0x35, 0xC8, 0x14}};
+inline constexpr GUID IID_IVSSBatch{0x5C1E2A48, 0x8B3D, 0x4F60, {0x9A, 0x21, 0x6D, 0x0B, 0x7E, 0x35, 0xC8, 0x14}};
+
+// A local file whose operation in a batch could not be finished.
+struct VSSBatchFailure {
+    std::string local; // the local path as the operation was given it
+    HRESULT code = VSS_E_FAIL;
+    std::string message;
+};
+
+// While a batch is open on a database, its file operations (Get, Checkout,
+// Checkin, UndoCheckout, Add, ...) share their syncs: each still succeeds or
+// fails on its own, and what it changes in the database is seen by others at
+// once (no lock is held between calls), but it is durable, and its local
+// file in place, read-only or removed, only once Flush returned. A caller
+// tells nobody an operation is done before that. The batch ends, flushed,
+// when its last reference goes.
+class IVSSBatch : public IVSSUnknown {
+public:
+    // Makes everything done since the batch opened (or last flushed) durable.
+    // Gives the local files whose operation could not be finished after all,
+    // with SourceSafe's error; throws VSSError when nothing could be made
+    // durable.
+    virtual std::vector<VSSBatchFailure> Flush() = 0;
+};
+
+class IVSSBatches : public IVSSUnknown {
+public:
+    // The batch of this database's session; the open one when there is one.
+    virtual std::shared_ptr<IVSSBatch> OpenBatch() = 0;
+};
+
 // The class object of SSAPI.DLL: creates database objects.
 class IVSSClassFactory : public IVSSUnknown {
 public:

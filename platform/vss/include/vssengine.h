@@ -149,6 +149,34 @@ public:
         bool m_done = false;
     };
 
+    // While SharedSyncs lives, this connection's operations share their
+    // syncs without holding the store's write lock between them: each still
+    // commits alone, at once seen by others, but its commit does not sync the
+    // store's log; a Get of a file writes it as a project Get does (synced
+    // with others', then renamed into place) and records it later; removing
+    // a local file and setting one read-only wait. flush() does all that is
+    // waiting and syncs the log once: only then is what was done since
+    // durable. A power cut before it takes back a tail of those commits, each
+    // whole. An operation on a local file whose Get is waiting puts it in
+    // place first. One at a time per connection, never inside a Batch.
+    class SharedSyncs {
+    public:
+        explicit SharedSyncs(Database& db);
+        // Flushes; what fails then is not told.
+        ~SharedSyncs();
+        SharedSyncs(const SharedSyncs&) = delete;
+        SharedSyncs& operator=(const SharedSyncs&) = delete;
+        // The local files whose operation could not be finished, each with
+        // its error; the others are done and durable. Throws VSSError when
+        // the log could not be synced: then nothing since the last flush can
+        // be told durable.
+        std::vector<VSSBatchFailure> flush();
+
+    private:
+        Database& m_db;
+        int m_synchronous = 2;
+    };
+
     // Opens the store of an ini without logging on (administration tools).
     explicit Database(const std::string& iniPath);
     ~Database();

@@ -32,9 +32,12 @@ TEST_F(RunFaults, DatabaseFolderRenamedInTheMiddleOfACheckIn)
     const QString moved = folder + "-moved";
     const QString store = QString::fromStdString(joe()->dataFolder()) + "/srcsafe.db";
     const auto checkIn = QVNExecuteFactory->CreateCheckIn();
-    checkIn->OnItemDone = [&](int index, bool isDone) {
-        done.append({index, isDone});
-        if (index == 1) {
+    checkIn->OnItemDone = [&](int index, bool isDone) { done.append({index, isDone}); };
+    // Asked for the comment of c.pas, just before its check-in.
+    bool renamed = false;
+    checkIn->OnGetComment = [&](int index, QString&) {
+        if (index == 2 && !renamed) {
+            renamed = true;
             ASSERT_TRUE(QDir().rename(folder, moved));
         }
     };
