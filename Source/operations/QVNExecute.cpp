@@ -10,6 +10,7 @@
 #include "uQVNUtils.h"
 #include "vss/ssauto.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QScopeGuard>
 
@@ -19,6 +20,7 @@ namespace {
 constexpr int ProgressThreshold = 20;
 // Outcomes waiting for a flush at most: bounds what a power cut can take back.
 constexpr int FlushEvery = 100;
+constexpr int RepaintEveryMs = 40;
 
 const QString SaveAllMessage = QStringLiteral("All files must be saved for this operation to complete succesfully");
 const QString SaveOneMessage = QStringLiteral("The file must be saved for this operation to complete succesfully");
@@ -125,6 +127,7 @@ void TQVNExecute::Execute(const TQVNItemList& List, const QString& Comment, TQVN
     FProgress->SetMax(FSelected.size());
     if (FRequiresSave)
         SaveAll(List);
+    QElapsedTimer painted;
     for (int index : FSelected) {
         const auto item = List.Items(index);
         FProgress->SetCurrentFile(item->GetName());
@@ -135,7 +138,11 @@ void TQVNExecute::Execute(const TQVNItemList& List, const QString& Comment, TQVN
         ExecuteListed(index, item, comment, Flags);
         if (FOutcomes.size() >= FlushEvery)
             FlushOutcomes();
-        FProgress->repaint();
+        // Painted as often as an eye can follow, not per item.
+        if (!painted.isValid() || painted.elapsed() >= RepaintEveryMs) {
+            FProgress->repaint();
+            painted.start();
+        }
         CheckCancel();
     }
     FlushOutcomes();
@@ -157,6 +164,7 @@ void TQVNExecute::EndProgress()
 void TQVNExecute::SaveAll(const TQVNItemList& List)
 {
     bool saved = true;
+    QElapsedTimer painted;
     for (int index : FSelected) {
         const auto item = List.Items(index);
         FProgress->SetCurrentFile(item->GetName());

@@ -805,11 +805,13 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         } else {
             d->settleStaged(localPath);
             d->requireNoFolderLink(fresh, localPath);
-            removeLeftoverTemporariesOf(localPath);
-            if (d->staged)
+            if (d->staged) {
                 d->stageGet(fresh, localPath, flags);
-            else if (auto record = d->getFile(fresh, localPath, flags))
-                d->recordGets({std::move(*record)});
+            } else {
+                removeLeftoverTemporariesOf(localPath);
+                if (auto record = d->getFile(fresh, localPath, flags))
+                    d->recordGets({std::move(*record)});
+            }
         }
     });
 }

@@ -346,34 +346,43 @@ void removeLeftoverTemporariesOf(const std::string& file)
     removeLeftoverTemporaries(path.parent_path().string(), {path.filename().string()});
 }
 
-void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names)
+std::multimap<std::string, std::string> temporariesIn(const std::string& folder)
 {
+    std::multimap<std::string, std::string> found;
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
-        return;
-    std::vector<std::string> leftovers;
+        return found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
         constexpr std::string_view Tail = ".tmp";
         const auto qvn = name.rfind(".qvn");
         if (qvn == std::string_view::npos || name.size() <= qvn + 4 + Tail.size() ||
-            name.substr(name.size() - Tail.size()) != Tail || !names.count(std::string(name.substr(0, qvn))))
+            name.substr(name.size() - Tail.size()) != Tail)
             continue;
         const std::string_view number = name.substr(qvn + 4, name.size() - Tail.size() - qvn - 4);
         if (std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            leftovers.emplace_back(name);
+            found.emplace(std::string(name.substr(0, qvn)), folder.empty() ? std::string(name) : folder + "/" + std::string(name));
     }
     ::closedir(dir);
-    for (const std::string& name : leftovers) {
-        const std::string path = folder.empty() ? name : folder + "/" + name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            ::unlink(path.c_str());
-        ::close(fd);
-    }
+    return found;
+}
+
+void removeUnheldTemporary(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ::unlink(path.c_str());
+    ::close(fd);
+}
+
+void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names)
+{
+    for (const auto& [name, path] : temporariesIn(folder))
+        if (names.count(name))
+            removeUnheldTemporary(path);
 }
 
 bool isBinaryContent(const Bytes& content)

@@ -87,8 +87,12 @@ private:
 
 // The owner-execute bit of a file (a link counts as its target).
 bool isExecutable(const std::string& path);
-// Removes what writeFileAtomic leaves when killed, "NAME.qvnDIGITS.tmp" in
-// Folder for the names given, unless a live writer still holds it.
+// What writeFileAtomic writes before its rename, and leaves when killed:
+// "NAME.qvnDIGITS.tmp" in Folder, by NAME.
+std::multimap<std::string, std::string> temporariesIn(const std::string& folder);
+// Removes such a file unless a live writer still holds it.
+void removeUnheldTemporary(const std::string& path);
+// Removes those of Folder for the names given.
 void removeLeftoverTemporaries(const std::string& folder, const std::set<std::string>& names);
 // Those left beside one local file (a Get or Check In of it is about to write it).
 void removeLeftoverTemporariesOf(const std::string& file);

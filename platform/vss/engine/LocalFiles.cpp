@@ -449,6 +449,14 @@ void Database::Impl::recordGets(std::vector<GetRecord> records, const WriteBatch
 
 void Database::Impl::stageGet(const Item& file, const std::string& local, std::int32_t flags)
 {
+    const fs::path path(local);
+    auto listed = staged->leftovers.find(path.parent_path().string());
+    if (listed == staged->leftovers.end())
+        listed = staged->leftovers.emplace(path.parent_path().string(), temporariesIn(path.parent_path().string())).first;
+    const auto [first, last] = listed->second.equal_range(path.filename().string());
+    for (auto leftover = first; leftover != last; ++leftover)
+        removeUnheldTemporary(leftover->second);
+    listed->second.erase(first, last);
     writes = &staged->writes;
     std::optional<GetRecord> record;
     try {

@@ -120,6 +120,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -282,6 +283,8 @@ struct Database::Impl {
         std::set<std::string> paths; // of the records
         std::vector<std::pair<std::string, std::function<void()>>> steps;
         std::vector<VSSBatchFailure> failures;
+        // The leftover temporaries of each folder a Get wrote in, listed once.
+        std::map<std::string, std::multimap<std::string, std::string>> leftovers;
     };
 
     // Database.cpp: versions, check-outs, working folders, new items
@@ -386,6 +389,7 @@ struct Database::Impl {
     std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags);
     void recordGets(std::vector<GetRecord> records, const WriteBatch* batch = nullptr);
     // A Get of one file inside a SharedSyncs: written through its batch, recorded at the next settle.
+    // The temporaries a killed write left beside it go first.
     void stageGet(const Item& file, const std::string& local, std::int32_t flags);
     // The Gets waiting inside a SharedSyncs put in place and recorded, before
     // anything reads Local or its record (an empty Local: any file).
