@@ -467,6 +467,109 @@ TEST(VssDurability, ABatchCommitsItsCheckInsTogether)
     EXPECT_TRUE(vsstest::writeable(work + "/b.txt"));
 }
 
+// Operations under SharedSyncs: each commits alone and holds no lock past
+// its return, so another user sees it and writes in between; nothing syncs
+// the log, renames a fetched file into place or sets a copy read-only before
+// the flush, which syncs the log once. An operation on a file whose Get waits
+// puts it in place first, and a fetched file that cannot go in place is that
+// file's failure alone.
+TEST(VssDurability, SharedSyncsMakeTheirOperationsDurableAtTheFlush)
+{
+    const std::string ini = newDatabase("shared");
+    auto alice = logOn(ini, "Alice", "secret");
+    auto bob = logOn(ini, "Bob", "secret");
+    const vss::Item project = alice->newProject(alice->item("$/", false), "P", "");
+    const std::string work = fs::canonical(qvntest::makeDir("shared-work")).string();
+    const std::string fetched = fs::canonical(qvntest::makeDir("shared-get")).string();
+    std::vector<vss::Item> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        writeText(work + "/" + name, "one\n");
+        files.push_back(alice->addFile(project, work + "/" + name, "", 0));
+        alice->checkout(files.back(), "", work + "/" + name, 0);
+        writeText(work + "/" + name, std::string("two ") + name + "\n");
+    }
+    writeText(work + "/b.txt", "<<<<<<< SourceSafe version\nS\n=======\nL\n>>>>>>> Local version\n");
+    const std::string log = fs::canonical(alice->dataFolder()).string() + "/srcsafe.db-wal";
+    const auto logSynced = [&](const std::vector<FileEvent>& events) {
+        return std::any_of(events.begin(), events.end(), [&](const FileEvent& e) { return e.kind == "sync" && e.path == log; });
+    };
+    const auto renamedTo = [](const std::vector<FileEvent>& events, const std::string& path) {
+        return std::find_if(events.begin(), events.end(), [&](const FileEvent& e) { return e.kind == "rename" && e.path == path; });
+    };
+
+    takeEvents();
+    vss::Database::SharedSyncs syncs(*alice);
+    alice->checkin(files[0], "", work + "/a.txt", 0);
+    EXPECT_EQ(codeOf([&] { alice->checkin(files[1], "", work + "/b.txt", 0); }), VSS_E_CONFLICT_MARKERS);
+    EXPECT_EQ(bob->checkoutState(files[0]), VSSFILE_NOTCHECKEDOUT) << "another user sees each commit at once";
+    bob->checkout(files[0], "", "", VSSFLAG_GETNO); // and writes between them
+    bob->undoCheckout(files[0], "", VSSFLAG_GETNO); // (Bob's commits sync the log, Alice's with it)
+    takeEvents();
+    alice->checkin(files[2], "", work + "/c.txt", VSSFLAG_KEEPYES);
+    alice->get(files[0], fetched + "/a.txt", 0);
+    EXPECT_TRUE(vsstest::writeable(work + "/a.txt"));
+    auto events = takeEvents();
+    EXPECT_FALSE(logSynced(events)) << "nothing is synced before the flush";
+    EXPECT_EQ(renamedTo(events, fetched + "/a.txt"), events.end());
+    EXPECT_FALSE(fs::exists(fetched + "/a.txt"));
+
+    // Asked about, a fetched file is in place and recorded first.
+    EXPECT_FALSE(alice->isDifferent(files[0], fetched + "/a.txt"));
+    EXPECT_EQ(readFile(fetched + "/a.txt"), "two a.txt\n");
+    alice->get(files[2], fetched + "/c.txt", 0);
+    alice->get(files[1], fetched + "/b.txt", 0);
+    // A folder now stands where c.txt goes: c.txt alone cannot be finished.
+    fs::create_directories(fetched + "/c.txt/in-the-way");
+    takeEvents();
+    const auto failures = syncs.flush();
+    const std::vector<FileEvent> flushed = takeEvents();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].local, fetched + "/c.txt");
+    EXPECT_EQ(failures[0].code, VSS_E_FILE);
+    EXPECT_NE(failures[0].message.find(fetched + "/c.txt"), std::string::npos) << failures[0].message;
+    const auto renamed = renamedTo(flushed, fetched + "/b.txt");
+    ASSERT_NE(renamed, flushed.end());
+    EXPECT_TRUE(std::any_of(flushed.begin(), renamed, [&](const FileEvent& e) { return e.kind == "syncfs"; }))
+        << "b.txt was renamed into place before its data was synced";
+    EXPECT_TRUE(std::any_of(renamed, flushed.end(), [&](const FileEvent& e) { return e.kind == "syncfs"; }))
+        << "the folder was not synced after the rename";
+    EXPECT_TRUE(logSynced(flushed)) << "the flush did not sync the log";
+    EXPECT_EQ(readFile(fetched + "/b.txt"), "one\n");
+    EXPECT_FALSE(alice->isDifferent(files[1], fetched + "/b.txt"));
+    EXPECT_FALSE(vsstest::writeable(work + "/a.txt"));
+    EXPECT_TRUE(vsstest::writeable(work + "/b.txt")) << "the failed check-in left its copy";
+    EXPECT_TRUE(fs::is_directory(fetched + "/c.txt"));
+    EXPECT_EQ(syncs.flush().size(), 0u);
+}
+
+// A store gone from its folder before the flush: no fetched file goes in
+// place for it, and each is its own failure naming the store.
+TEST(VssDurability, SharedSyncsPutNothingInPlaceForAStoreThatIsGone)
+{
+    const std::string ini = newDatabase("shared-gone");
+    auto alice = logOn(ini, "Alice", "secret");
+    const vss::Item project = alice->newProject(alice->item("$/", false), "P", "");
+    for (const char* name : {"a.txt", "b.txt"})
+        alice->addFileContent(project, name, vss::Bytes{'x', '\n'}, false, "");
+    const std::string fetched = fs::canonical(qvntest::makeDir("shared-gone-get")).string();
+    const fs::path folder = fs::path(ini).parent_path();
+    std::vector<VSSBatchFailure> failures;
+    {
+        vss::Database::SharedSyncs syncs(*alice);
+        for (const char* name : {"a.txt", "b.txt"})
+            alice->get(alice->item(std::string("$/P/") + name, false), fetched + "/" + name, 0);
+        fs::rename(folder, folder.string() + "-moved");
+        failures = syncs.flush();
+    }
+    ASSERT_EQ(failures.size(), 2u);
+    for (const VSSBatchFailure& failure : failures) {
+        EXPECT_EQ(failure.code, VSS_E_DATABASE);
+        EXPECT_NE(failure.message.find("is missing"), std::string::npos) << failure.message;
+    }
+    EXPECT_EQ(failures[0].local, fetched + "/a.txt");
+    EXPECT_TRUE(fs::is_empty(fetched)) << "nothing, not even a temporary, is left";
+}
+
 // The owner-execute bit is kept with each version and comes back on the local copy.
 TEST(VssFileModes, ExecuteBitIsKeptAtAddAndCheckInAndRestored)
 {
