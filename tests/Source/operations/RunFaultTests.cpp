@@ -92,4 +92,71 @@ TEST_F(RunFaults, FolderTheFileSystemWillNotMakeStopsItsFileOnly)
     EXPECT_EQ(read(local("a.pas")), "unit a.pas;\n");
 }
 
+// A run shares its syncs: the fetched files go in place together once the
+// run is over, and only then is any item told. One that cannot go in place
+// (a folder now stands where it belongs) is its own line; the rest are done.
+TEST_F(RunFaults, AFileTheBatchCannotPutInPlaceIsItsLineAlone)
+{
+    for (const QString& name : Files)
+        QFile::remove(local(name));
+    const QString blocked = local("b.pas");
+    const auto get = QVNExecuteFactory->CreateGet();
+    bool blockedWhileWaiting = false;
+    // Asked for the comment of d.pas: b.pas was fetched, but waits for the end of the run.
+    get->OnGetComment = [&](int index, QString&) {
+        if (index == 3) {
+            EXPECT_TRUE(done.isEmpty()) << "an item is told only once what it did is durable";
+            blockedWhileWaiting = QDir().mkpath(blocked + "/in-the-way");
+        }
+    };
+    run(*get, Files);
+
+    ASSERT_TRUE(blockedWhileWaiting);
+    EXPECT_EQ(done, (QList<QPair<int, bool>>{{0, true}, {1, false}, {2, true}, {3, true}, {4, true}}));
+    ASSERT_EQ(logs.size(), 1);
+    EXPECT_EQ(logs[0], QStringList({"b.pas - File " + blocked + " could not be written: Is a directory"}));
+    for (const QString& name : QStringList{"a.pas", "c.pas", "d.pas", "e.pas"}) {
+        EXPECT_EQ(read(local(name)), "unit " + name + ";\n") << name.toStdString();
+        EXPECT_TRUE(win::isReadOnly(local(name))) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(blocked).isDir());
+    const QStringList left = QDir(adminFolder).entryList({"*.tmp"}, QDir::Files | QDir::Hidden);
+    EXPECT_EQ(left, QStringList()) << "no temporary of b.pas is left";
+}
+
+// A question in the middle of a run: what was done before it is durable and
+// told first, and no lock of the store is held while it is up, so another
+// user checks a file in meanwhile, and the run, going on, gets that version.
+TEST_F(RunFaults, AQuestionInTheMiddleOfARunHoldsNoLockOfTheStore)
+{
+    joeChecksIn("a.pas", "unit a; // Joe's first\n");
+    write(local("b.pas"), "unit b; // mine\n");
+    vcl::ScriptedPrompts::Expectation question;
+    question.kind = vcl::PromptKind::MessageDialog;
+    question.pattern = exactly(local("b.pas") + " is writeable, replace?");
+    question.answer.result = vcl::mrNo;
+    bool joeCheckedIn = false;
+    question.whileShown = [&](const vcl::ShownPrompt&) {
+        EXPECT_EQ(done, (QList<QPair<int, bool>>{{0, true}}));
+        EXPECT_EQ(read(local("a.pas")), "unit a; // Joe's first\n");
+        EXPECT_TRUE(win::isReadOnly(local("a.pas")));
+        // A lock held here would keep Joe waiting and then fail his check-in.
+        joeChecksIn("c.pas", "unit c; // Joe's, while Admin is asked\n");
+        joeCheckedIn = true;
+    };
+    prompts().expect(question);
+    const auto get = QVNExecuteFactory->CreateGet();
+    get->Flags().ReplaceWriteable = 0;
+    run(*get, {"a.pas", "b.pas", "c.pas"});
+
+    EXPECT_TRUE(joeCheckedIn);
+    EXPECT_TRUE(prompts().pending().isEmpty());
+    EXPECT_EQ(done, (QList<QPair<int, bool>>{{0, true}, {1, false}, {2, true}}));
+    EXPECT_EQ(logs, QList<QStringList>());
+    EXPECT_EQ(read(local("b.pas")), "unit b; // mine\n");
+    EXPECT_EQ(read(local("c.pas")), "unit c; // Joe's, while Admin is asked\n");
+    EXPECT_TRUE(win::isReadOnly(local("c.pas")));
+    EXPECT_FALSE(item("c.pas")->IsDifferent(QString()));
+}
+
 } // namespace
