@@ -46,6 +46,17 @@
 // or checked-in copy read-only and removing a served backup come after the
 // commit (afterCommit). Inside a Database::Batch each operation's transaction
 // is a savepoint of the Batch's, and those steps wait for the Batch's commit.
+// Inside SharedSyncs each operation commits on its own (no lock is held
+// between calls) with the log unsynced (synchronous=NORMAL); a Get of a file
+// writes its temporary file through the SharedSyncs' WriteBatch and keeps its
+// record (Staged); the steps after commits wait. Whatever reads a staged
+// path or the records (another Get of it, Checkout, Check In, Undo, Add,
+// IsDifferent, statusOf, a project Get) settles the staged Gets first:
+// their temporaries synced, renamed, the folders synced, the records
+// committed. flush() settles, syncs the log (the WAL file through SQLite's
+// handle: every frame before it is then on disk, whoever wrote it), and only
+// then runs the waiting steps. A power cut before it keeps a prefix of the
+// commits, each whole, and never a local file ahead of what its record says.
 // Every operation of a logged-on user first checks that the store is still
 // at its path (requireStore): a database folder renamed or removed under a
 // session fails that operation, naming the store, instead of being written
@@ -53,7 +64,7 @@
 // temporaries a killed write left beside it.
 //
 // Durable when: a commit is durable when it returns (synchronous=FULL in WAL
-// mode). A local file is written to a synced temporary file renamed over it;
+// mode), inside SharedSyncs when flush() returns. A local file is written to a synced temporary file renamed over it;
 // its folder is synced before the operation returns. A project Get writes its
 // temporary files first (up to 256 at a time), syncs their file system once,
 // renames them, and syncs the file system again when all are in place.
@@ -70,7 +81,8 @@
 //      failure or a kill at any point leaves every row either changed as
 //      reported or untouched.
 //   2. What an operation reported as done survives a power cut: its commit
-//      and the local files it wrote, with their folders.
+//      and the local files it wrote, with their folders (inside SharedSyncs
+//      the report is the flush's).
 //   3. The store never runs ahead of a local copy: a copy holds its text
 //      before the commit that records it, and a read-only copy is always a
 //      version the store holds (the attribute is set after the commit).
