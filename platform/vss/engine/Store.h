@@ -56,7 +56,7 @@
 // committed. flush() settles, syncs the log (the WAL file through SQLite's
 // handle: every frame before it is then on disk, whoever wrote it), and only
 // then runs the waiting steps. A power cut before it keeps a prefix of the
-// commits, each whole, and never a local file ahead of what its record says.
+// commits, each whole, and never a record ahead of its local file.
 // Every operation of a logged-on user first checks that the store is still
 // at its path (requireStore): a database folder renamed or removed under a
 // session fails that operation, naming the store, instead of being written
