@@ -142,6 +142,7 @@ void TQVNListView::SetCount(int N)
         // The maps of the items that stay may point at removed ones: start unsorted again.
         std::fill(FDisplayToItem.begin(), FDisplayToItem.end(), 0);
         std::fill(FItemToDisplay.begin(), FItemToDisplay.end(), 0);
+        FSort.Reset(*this);
     }
     FCache.resize(count);
     FItems.resize(count);

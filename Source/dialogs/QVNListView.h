@@ -76,7 +76,8 @@ public:
     vcl::Event<TOnItemChecked> OnItemChecked;
 
     // Sets the number of items (new ones unchecked and enabled, their rows
-    // unsorted at the end); nothing when N is unchanged.
+    // unsorted at the end; fewer items leave the list unsorted); nothing
+    // when N is unchanged.
     void SetCount(int N);
     int Count() const { return ItemCount(); }
 

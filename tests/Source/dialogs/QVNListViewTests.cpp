@@ -28,8 +28,9 @@ protected:
         list->SetMultiSelect(true);
         list->OnItemDataNeeded = [this](int Index, QString& Caption, std::int16_t& ImageIndex, QStringList& SubItems) {
             ++asked[Index];
-            Caption = captions.empty() ? QStringLiteral("Name%1").arg(Index, 4, 10, QLatin1Char('0'))
-                                       : captions[static_cast<std::size_t>(Index)];
+            Caption = static_cast<std::size_t>(Index) < captions.size()
+                          ? captions[static_cast<std::size_t>(Index)]
+                          : QStringLiteral("Name%1").arg(Index, 4, 10, QLatin1Char('0'));
             ImageIndex = static_cast<std::int16_t>(Index % 4);
             SubItems << (Index % 2 ? QStringLiteral("Modified") : QStringLiteral("current"))
                      << QString::number(Index % 7);
@@ -282,6 +283,14 @@ TEST_F(ListViewTest, SortingByAnyColumnKeepsTheChecksWithTheirItems)
     EXPECT_EQ(list->RowData(0).SubItems.value(0), QStringLiteral("current"));
     EXPECT_EQ(list->RowData(3).SubItems.value(0), QStringLiteral("Modified"));
     EXPECT_EQ(list->CheckedCount(), 2);
+
+    list->SetCount(5);
+    EXPECT_EQ(list->RowData(4).Caption, QStringLiteral("Name0004")) << "a new item's row comes last, unsorted";
+    EXPECT_EQ(list->ItemOfRow(4), 4);
+    list->SetCount(3);
+    EXPECT_EQ(list->SortColumn(), -1) << "fewer items: unsorted again";
+    EXPECT_EQ(list->Column(1)->ImageIndex(), -1);
+    EXPECT_EQ(captionsInRows(), (std::vector<QString>{"delta", "Alpha", "charlie"}));
 }
 
 TEST_F(ListViewTest, SubItemColumnsSortThroughOnCompareItems)
@@ -300,7 +309,8 @@ TEST_F(ListViewTest, SubItemColumnsSortThroughOnCompareItems)
     list->SetCount(0);
     subItemIndexes.clear();
     clickHeader(0);
-    EXPECT_EQ(list->SortColumn(), 2) << "an empty list does not sort";
+    EXPECT_EQ(list->SortColumn(), -1) << "an empty list does not sort";
+    EXPECT_EQ(list->Column(0)->ImageIndex(), -1);
 }
 
 TEST_F(ListViewTest, TypingFindsTheFirstRowStartingWithTheTextWrapping)
