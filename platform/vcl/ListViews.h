@@ -157,7 +157,6 @@ private:
     class Model;
     class Delegate;
     friend class ListColumn;
-    friend class Delegate;
 
     void forgetAskedRow() const { m_askedRow = -1; }
     void layoutRows();
