@@ -2,6 +2,7 @@
 
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"
+#include "uFrmItemListViewAdd.h"
 #include "uFrmSyncOptions.h"
 #include "uFrmTip.h"
 #include "uFrmWait.h"
@@ -13,6 +14,26 @@ TFrmExecuteProgress* TQVNFormFactory::CreateExecuteProgress() { return TQVNForm:
 TFrmExecuteLog* TQVNFormFactory::CreateExecuteLog() { return TQVNForm::Create<TFrmExecuteLog>(); }
 
 TFrmWait* TQVNFormFactory::CreateWait() { return TQVNForm::Create<TFrmWait>(); }
+
+TFrmItemListView* TQVNFormFactory::CreateItemListView(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListView>(std::move(Project));
+}
+
+TFrmItemListViewComment* TQVNFormFactory::CreateCommentItemList(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListViewComment>(std::move(Project));
+}
+
+TFrmItemListViewCheckin* TQVNFormFactory::CreateCheckInItemList(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListViewCheckin>(std::move(Project));
+}
+
+TFrmItemListViewAdd* TQVNFormFactory::CreateAddItemList(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListViewAdd>(std::move(Project));
+}
 
 TFrmTip* TQVNFormFactory::CreateTip() { return TQVNForm::Create<TFrmTip>(); }
 

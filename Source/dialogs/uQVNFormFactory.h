@@ -6,7 +6,14 @@
 // handling messages). Forms are created without an owner.
 #include "uFrmSelectDB.h"
 
+#include <memory>
+
+class IQVNProject;
 class TFrmExecuteLog;
+class TFrmItemListView;
+class TFrmItemListViewAdd;
+class TFrmItemListViewCheckin;
+class TFrmItemListViewComment;
 class TFrmExecuteProgress;
 class TFrmSyncOptions;
 class TFrmTip;
@@ -18,6 +25,11 @@ public:
     virtual TFrmExecuteProgress* CreateExecuteProgress();
     virtual TFrmExecuteLog* CreateExecuteLog();
     virtual TFrmWait* CreateWait();
+    // The item list dialogs; Project is the command's (may be null).
+    virtual TFrmItemListView* CreateItemListView(std::shared_ptr<IQVNProject> Project);
+    virtual TFrmItemListViewComment* CreateCommentItemList(std::shared_ptr<IQVNProject> Project);
+    virtual TFrmItemListViewCheckin* CreateCheckInItemList(std::shared_ptr<IQVNProject> Project);
+    virtual TFrmItemListViewAdd* CreateAddItemList(std::shared_ptr<IQVNProject> Project);
     virtual TFrmTip* CreateTip();
     // SessionOf tells the dialog the add-in's session of each database.
     virtual TFrmSelectDB* CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf);

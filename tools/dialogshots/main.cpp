@@ -2,7 +2,14 @@
 // add-in makes them and filled with sample values, and saves a picture of
 // each into OUT (PNG, named after the form's class). INI is the SrcSafe.ini
 // the log-on and database dialogs name. Run under a display (make shots).
+#include "SampleItems.h"
+#include "QVNExecute.h"
+#include "QVNListView.h"
+#include "uFrmAdvancedCheckout.h"
+#include "uFrmAdvancedUndo.h"
 #include "uFrmExecuteLog.h"
+#include "uFrmItemListViewAdd.h"
+#include "uQVNExecuteFactory.h"
 #include "uFrmExecuteProgress.h"
 #include "uFrmLogin.h"
 #include "uFrmSelectDB.h"
@@ -13,15 +20,21 @@
 #include "uQVNFormFactory.h"
 
 #include "vcl/Component.h"
+#include "vcl/Menus.h"
+#include "vcl/StdCtrls.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFocusEvent>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
 namespace {
 
-bool shoot(TQVNForm* form, const QString& folder)
+bool shoot(TQVNForm* form, const QString& folder, const QString& name = QString())
 {
     std::unique_ptr<TQVNForm> owned(form);
     form->show();
@@ -29,11 +42,60 @@ bool shoot(TQVNForm* form, const QString& folder)
     form->activateWindow();
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
-    const QString file = QDir(folder).filePath(vcl::className(form) + QStringLiteral(".png"));
+    const QString file = QDir(folder).filePath((name.isEmpty() ? vcl::className(form) : name) + QStringLiteral(".png"));
     if (form->grab().save(file, "PNG"))
         return true;
     std::fprintf(stderr, "qvn-dialog-shots: cannot write %s\n", qPrintable(file));
     return false;
+}
+
+// The demo project's files as an item list dialog shows them: changed,
+// current, missing, outside the project.
+struct SampleFiles {
+    SampleFiles()
+    {
+        for (const char* name : {"Main.pas", "Main.dfm", "Utils.pas", "About.pas", "Project1.dpr", "Notes.txt"}) {
+            QFile file(folder.filePath(QLatin1String(name)));
+            file.open(QIODevice::WriteOnly);
+        }
+    }
+    std::shared_ptr<IQVNItem> item(const QString& spec, TQVNCheckOutState state, bool different, const QString& name = {})
+    {
+        const QString local = folder.filePath(name.isEmpty() ? spec.mid(spec.lastIndexOf(QLatin1Char('/')) + 1) : name);
+        return std::make_shared<SampleItem>(spec, local, state, different);
+    }
+    std::shared_ptr<IQVNProject> project()
+    {
+        return std::make_shared<SampleProject>(folder.filePath(QStringLiteral("Project1.dpr")),
+                                               QStringLiteral("$/Demo"));
+    }
+    QTemporaryDir folder;
+};
+
+// Leaves the comment memo, as the user's next click does.
+void leaveComment(TFrmItemListViewComment* form)
+{
+    QFocusEvent leave(QEvent::FocusOut);
+    QCoreApplication::sendEvent(form->mmComment, &leave);
+}
+
+// A dialog of the family as a command shows it: title, advanced options, list, pre-checked rows.
+template <class Form>
+bool shootItemList(Form* form, const QString& title, TFrmAdvancedClass advanced, TQVNItemList& list,
+                   TQVNExecute& execute, const QList<int>& checked, const QString& folder, const QString& name,
+                   const std::function<void(Form*)>& fill = {})
+{
+    form->SetTitle(title);
+    if (advanced)
+        form->SetAdvancedFrameClass(advanced);
+    form->Initialize(list, execute);
+    for (int index : checked)
+        form->SetItemChecked(index, true);
+    if (advanced)
+        form->ShowAdvanced();
+    if (fill)
+        fill(form);
+    return shoot(form, folder, name);
 }
 
 } // namespace
@@ -81,5 +143,62 @@ int main(int argc, char** argv)
                  QStringLiteral("New: Quorvane's Mailing List"), [](QObject*) {}, nullptr, QStringLiteral("Join now..."));
     ok &= shoot(tip, out);
     ok &= shoot(QVNFormFactory->CreateSyncOptions(), out);
+
+    SampleFiles files;
+    TQVNItemList getList;
+    getList.Add(files.item(QStringLiteral("$/Demo/Main.pas"), cosNotCheckedOut, true));
+    getList.Add(files.item(QStringLiteral("$/Demo/Main.dfm"), cosNotCheckedOut, true));
+    getList.Add(files.item(QStringLiteral("$/Demo/Utils.pas"), cosNotCheckedOut, true));
+    getList.Add(files.item(QStringLiteral("$/Demo/About.pas"), cosCheckedOutByOther, false));
+    getList.Add(files.item(QStringLiteral("$/Demo/Old.pas"), cosNotCheckedOut, false));
+    getList.Add(files.item(QStringLiteral("$/Shared/Lib.pas"), cosNotCheckedOut, false, QStringLiteral("Lib.pas")));
+    const std::unique_ptr<TQVNExecute> get = QVNExecuteFactory->CreateGet();
+    ok &= shootItemList(QVNFormFactory->CreateItemListView(files.project()), QStringLiteral("Get Latest Version"),
+                        AdvancedFrameClass<TFrmAdvancedGet>(), getList, *get, {0, 1, 2}, out, QString());
+
+    TQVNItemList undoList;
+    undoList.Add(files.item(QStringLiteral("$/Demo/Main.pas"), cosCheckedOutByMe, true));
+    undoList.Add(files.item(QStringLiteral("$/Demo/Main.dfm"), cosCheckedOutByMe, false));
+    const std::unique_ptr<TQVNExecute> undo = QVNExecuteFactory->CreateUndoCheckOut();
+    ok &= shootItemList(QVNFormFactory->CreateItemListView(files.project()), QStringLiteral("Undo Check Out"),
+                        AdvancedFrameClass<TFrmAdvancedUndo>(), undoList, *undo, {0}, out,
+                        QStringLiteral("TFrmItemListView-Undo"));
+
+    TQVNItemList checkOutList;
+    checkOutList.Add(files.item(QStringLiteral("$/Demo/Main.pas"), cosNotCheckedOut, false));
+    checkOutList.Add(files.item(QStringLiteral("$/Demo/Main.dfm"), cosNotCheckedOut, false));
+    checkOutList.Add(files.item(QStringLiteral("$/Demo/Utils.pas"), cosCheckedOutByOther, false));
+    const std::unique_ptr<TQVNExecute> checkOut = QVNExecuteFactory->CreateCheckOut();
+    ok &= shootItemList<TFrmItemListViewComment>(
+        QVNFormFactory->CreateCommentItemList(files.project()), QStringLiteral("Check Out"),
+        AdvancedFrameClass<TFrmAdvancedCheckout>(), checkOutList, *checkOut, {0, 1}, out, QString(),
+        [](TFrmItemListViewComment* form) {
+            form->mmComment->setPlainText(QStringLiteral("Counting the clicks"));
+            leaveComment(form);
+        });
+
+    TQVNItemList checkInList;
+    checkInList.Add(files.item(QStringLiteral("$/Demo/Main.pas"), cosCheckedOutByMe, true));
+    checkInList.Add(files.item(QStringLiteral("$/Demo/Main.dfm"), cosCheckedOutByMe, true));
+    checkInList.Add(files.item(QStringLiteral("$/Demo/Utils.pas"), cosCheckedOutByMe, false));
+    const std::unique_ptr<TQVNExecute> checkIn = QVNExecuteFactory->CreateCheckIn();
+    ok &= shootItemList<TFrmItemListViewCheckin>(
+        QVNFormFactory->CreateCheckInItemList(files.project()), QStringLiteral("Check In"), nullptr, checkInList,
+        *checkIn, {0, 1, 2}, out, QString(), [](TFrmItemListViewCheckin* form) {
+            // The main comment, then Utils.pas with its own.
+            form->mmComment->setPlainText(QStringLiteral("Counts the clicks"));
+            leaveComment(form);
+            form->lvFileList->SetRowSelected(2, true);
+            form->rbCustomComment->click();
+            form->mmComment->setPlainText(QStringLiteral("Tidied up\nthe helpers"));
+            leaveComment(form);
+        });
+
+    TQVNItemList addList;
+    addList.Add(files.item(QStringLiteral("$/Demo/Notes.txt"), cosNoItem, false));
+    addList.Add(files.item(QString(), cosNoItem, false, QStringLiteral("About.pas")));
+    const std::unique_ptr<TQVNExecute> add = QVNExecuteFactory->CreateAddFile();
+    ok &= shootItemList(QVNFormFactory->CreateAddItemList(files.project()), QStringLiteral("Add Files to SourceSafe"),
+                        nullptr, addList, *add, {0}, out, QString());
     return ok ? 0 : 1;
 }
