@@ -3,6 +3,7 @@
 #include "vss/ssauto.h"
 #include "win/Files.h"
 #include "QVNMergeCheckIn.h"
+#include "QVNVssUtils.h"
 #include "uQVNRegistry.h"
 #include "uQVNUtils.h"
 
@@ -30,9 +31,7 @@ std::uint8_t TQVNExecuteCheckIn::FilterMask() { return 0x0D; }
 void TQVNExecuteCheckIn::ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags)
 {
     const QString path = Item->GetLocalFileName();
-    const auto vssItem = Item->GetVSSItem();
-    if (!vssItem)
-        throw EQVNException(path + QStringLiteral(" is not in SourceSafe"));
+    const auto vssItem = RequireVSSItem(Item, path);
     if (Flags.ReadOnly && FWriteableFiles->Matches(path))
         Flags.ReadOnly = false;
     // Checked in already by a run that ended before it left the local copy as

@@ -2,6 +2,7 @@
 
 #include "vss/ssauto.h"
 #include "win/Files.h"
+#include "QVNVssUtils.h"
 #include "uQVNRegistry.h"
 
 namespace {
@@ -139,9 +140,7 @@ std::uint8_t TQVNExecuteCheckOut::FilterMask() { return 0x21; }
 void TQVNExecuteCheckOut::ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags)
 {
     const QString path = Item->GetLocalFileName();
-    const auto vssItem = Item->GetVSSItem();
-    if (!vssItem)
-        throw EQVNException(path + QStringLiteral(" is not in SourceSafe"));
+    const auto vssItem = RequireVSSItem(Item, path);
     if (vssItem->IsCheckedOut() == VSSFILE_CHECKEDOUT && vssItem->Checkouts()->Count() > 0)
         CheckedOutByOther(path, *vssItem, Flags);
     else if (Flags.CheckPinned && IsPinned(*vssItem))

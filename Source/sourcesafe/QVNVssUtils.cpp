@@ -102,6 +102,14 @@ QString ShortenSpec(const QString& Path, const QFontMetrics& Canvas, int Width)
     return parent + name;
 }
 
+std::shared_ptr<IVSSItem> RequireVSSItem(const std::shared_ptr<IQVNItem>& Item, const QString& Path)
+{
+    auto vssItem = Item->GetVSSItem();
+    if (!vssItem)
+        throw EQVNException(Path + QStringLiteral(" is not in SourceSafe"));
+    return vssItem;
+}
+
 std::shared_ptr<IVSSItem> GetProject(const std::shared_ptr<IVSSDatabase>& Database, const QString& Spec)
 {
     try {

@@ -27,6 +27,8 @@ QString RelativeSpec(const QString& From, const QString& To);
 // the last name is always kept.
 QString ShortenSpec(const QString& Path, const QFontMetrics& Canvas, int Width);
 
+// Item's SourceSafe item; "<Path> is not in SourceSafe" when it has none.
+std::shared_ptr<IVSSItem> RequireVSSItem(const std::shared_ptr<IQVNItem>& Item, const QString& Path);
 // The project at Spec, or null when there is none (or it is a file).
 std::shared_ptr<IVSSItem> GetProject(const std::shared_ptr<IVSSDatabase>& Database, const QString& Spec);
 // The project at Spec, creating every missing project on the way.

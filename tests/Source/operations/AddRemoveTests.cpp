@@ -1,7 +1,7 @@
 // Add, Remove, deleting local files, Purge and Recover over a real database
 // and a real IDE, with Joe working in his own folder at the same time. Each
 // executor comes from the executor factory, as the commands make them.
-#include "OperationsFixture.h"
+#include "ExecutorTest.h"
 
 #include "vcl/AnsiText.h"
 #include "vss/vssengine.h"
@@ -27,25 +27,10 @@
 using namespace operationstest;
 using accesstest::q;
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
-
 namespace {
 
-class AddRemove : public OperationsTest {
+class AddRemove : public ExecutorTest {
 protected:
-    void SetUp() override
-    {
-        OperationsTest::SetUp();
-        vcl::setModalHandler([this](QDialog* form) {
-            auto* log = qobject_cast<TFrmExecuteLog*>(form);
-            EXPECT_NE(log, nullptr) << "only the execute log shows: " << form->windowTitle().toStdString();
-            if (log)
-                logLines << log->mmLog->toPlainText().split('\n');
-            ++logsShown;
-            return vcl::mrOk;
-        });
-    }
-
     // A new file of Admin's, not in SourceSafe, and its item.
     std::shared_ptr<IQVNItem> newFile(const QString& fileName, const QString& text = QStringLiteral("unit x;\n"))
     {
@@ -57,18 +42,11 @@ protected:
     }
 
     // What the database holds at Spec (deleted items too), seen by a new session.
-    std::optional<vss::Item> stored(const std::string& spec) const
+    std::optional<vss::Item> found(const std::string& spec) const
     {
         vss::Database db(ini.toStdString());
         db.logOn("Admin", "");
         return db.find(spec, true);
-    }
-    std::string storedText(const std::string& spec) const
-    {
-        vss::Database db(ini.toStdString());
-        db.logOn("Admin", "");
-        const vss::Bytes bytes = db.content(db.item(spec, false));
-        return std::string(bytes.begin(), bytes.end());
     }
     // Joe adds a file of that name and text to $/Proj from his folder.
     void joeAdds(const std::string& name, const std::string& text) const
@@ -95,9 +73,6 @@ protected:
                                                      .arg(name, uses)));
         return fileName;
     }
-
-    QStringList logLines;
-    int logsShown = 0;
 };
 
 } // namespace
@@ -120,14 +95,14 @@ TEST_F(AddRemove, AddCreatesTheMissingProjectsTopDownAndAddsIntoTheDeepest)
     const auto exec = QVNExecuteFactory->CreateAddFile();
     exec->Run(list, QStringLiteral("new units"));
 
-    EXPECT_EQ(logsShown, 0) << logLines.join('\n').toStdString();
-    const auto src = stored("$/Proj/src"), sub = stored("$/Proj/src/deep"), x = stored("$/Proj/src/deep/x.pas");
+    EXPECT_TRUE(logs.isEmpty()) << logs.value(0).join('\n').toStdString();
+    const auto src = found("$/Proj/src"), sub = found("$/Proj/src/deep"), x = found("$/Proj/src/deep/x.pas");
     ASSERT_TRUE(src && sub && x);
     EXPECT_TRUE(src->isProject() && sub->isProject() && !x->isProject());
     EXPECT_EQ(sub->parentId, src->id);
     EXPECT_EQ(x->parentId, sub->id);
-    EXPECT_EQ(storedText("$/Proj/src/deep/x.pas"), "unit x;\n");
-    EXPECT_EQ(storedText("$/Proj/n.pas"), "unit n;\n");
+    EXPECT_EQ(stored("src/deep/x.pas"), "unit x;\n");
+    EXPECT_EQ(stored("n.pas"), "unit n;\n");
     EXPECT_TRUE(deepItem->Exists());
     EXPECT_TRUE(IsReadOnly(deep)) << "added read-only, as the stored options say";
     vss::Database db(ini.toStdString());
@@ -150,7 +125,7 @@ TEST_F(AddRemove, AddTakesTheRunsOptions)
 
         exec->Run(list, QString());
 
-        EXPECT_EQ(logsShown, 0) << logLines.join('\n').toStdString();
+        EXPECT_TRUE(logs.isEmpty()) << logs.value(0).join('\n').toStdString();
         EXPECT_EQ(list.Items(0)->GetCheckOutState(), keep ? cosCheckedOutByMe : cosNotCheckedOut);
         EXPECT_EQ(IsWriteable(local(name)), keep);
     }
@@ -163,8 +138,7 @@ TEST_F(AddRemove, AddOfAFileOutsideEveryMappingAsksForItsParent)
 {
     for (const int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer == IDYES ? "Yes" : "No");
-        logLines.clear();
-        logsShown = 0;
+        logs.clear();
         const QString outside = q((qvntest::makeDir(answer == IDYES ? "yes" : "no") / "lost.pas").string());
         const QString mapped = local(answer == IDYES ? "y.pas" : "n.pas");
         TQVNItemList list;
@@ -193,9 +167,9 @@ TEST_F(AddRemove, AddOfAFileOutsideEveryMappingAsksForItsParent)
             << "progress shows even for two files, its animation stopped behind the question";
         EXPECT_EQ(prompts().shownPrompts().back().flags & (MB_YESNO | MB_ICONQUESTION), MB_YESNO | MB_ICONQUESTION);
         if (answer == IDYES) {
-            EXPECT_EQ(logLines, QStringList({"lost.pas - Selecting a parent project is not available yet"}));
+            EXPECT_EQ(logs, QList<QStringList>({{"lost.pas - Selecting a parent project is not available yet"}}));
         } else {
-            EXPECT_EQ(logsShown, 0) << "declining skips the file silently";
+            EXPECT_TRUE(logs.isEmpty()) << "declining skips the file silently";
         }
         EXPECT_FALSE(list.Items(0)->Exists());
         EXPECT_TRUE(IsWriteable(outside));
@@ -251,20 +225,19 @@ TEST_F(AddRemove, AddsSourceSafeRefusesAreLinesOfTheLogAndTheRunGoesOn)
 
     QVNExecuteFactory->CreateAddFile()->Run(list, QString());
 
-    EXPECT_EQ(logsShown, 1);
-    EXPECT_EQ(logLines, QStringList({"new.pas - An item with the name $/Proj/new.pas already exists",
-                                     "tab\tname.pas - \"tab\tname.pas\" is not a valid SourceSafe name",
-                                     "y.pas - \"bad\tdir\" is not a valid SourceSafe name"}));
-    EXPECT_EQ(storedText("$/Proj/new.pas"), "unit new; // Joe's\n");
+    EXPECT_EQ(logs, QList<QStringList>({{"new.pas - An item with the name $/Proj/new.pas already exists",
+                                         "tab\tname.pas - \"tab\tname.pas\" is not a valid SourceSafe name",
+                                         "y.pas - \"bad\tdir\" is not a valid SourceSafe name"}}));
+    EXPECT_EQ(stored("new.pas"), "unit new; // Joe's\n");
     vss::Database db(ini.toStdString());
     db.logOn("Admin", "");
     EXPECT_EQ(db.history(db.item("$/Proj/new.pas", false), 0).size(), 1u) << "Joe's version is the only one";
     EXPECT_EQ(read(local("new.pas")), "unit new; // Admin's\n");
     EXPECT_TRUE(IsWriteable(local("new.pas")));
-    EXPECT_FALSE(stored("$/Proj/tab\tname.pas"));
-    EXPECT_FALSE(stored("$/Proj/bad\tdir"));
+    EXPECT_FALSE(found("$/Proj/tab\tname.pas"));
+    EXPECT_FALSE(found("$/Proj/bad\tdir"));
     EXPECT_TRUE(IsWriteable(inBadFolder));
-    EXPECT_TRUE(stored("$/Proj/ok.pas"));
+    EXPECT_TRUE(found("$/Proj/ok.pas"));
 }
 
 // Removing marks the files deleted in SourceSafe; each local copy stays,
@@ -278,10 +251,10 @@ TEST_F(AddRemove, RemoveMarksDeletedAndLeavesTheLocalCopyWriteableInItsProject)
 
     QVNExecuteFactory->CreateRemoveFile()->Run(items({"a.pas", "b.pas", "c.pas"}), QString());
 
-    EXPECT_EQ(logLines, QStringList({"b.pas - $/Proj/b.pas cannot be deleted: it is checked out by Joe"}));
+    EXPECT_EQ(logs, QList<QStringList>({{"b.pas - $/Proj/b.pas cannot be deleted: it is checked out by Joe"}}));
     for (const char* name : {"a.pas", "c.pas"}) {
         SCOPED_TRACE(name);
-        const auto file = stored(std::string("$/Proj/") + name);
+        const auto file = found(std::string("$/Proj/") + name);
         ASSERT_TRUE(file);
         EXPECT_TRUE(file->deleted);
         EXPECT_EQ(read(local(name)), QStringLiteral("unit %1;\n").arg(name));
@@ -289,7 +262,7 @@ TEST_F(AddRemove, RemoveMarksDeletedAndLeavesTheLocalCopyWriteableInItsProject)
         EXPECT_TRUE(item(name)->IsDeleted());
     }
     EXPECT_EQ(projectsHolding(local("a.pas")), 1) << "the file stays in the IDE project";
-    EXPECT_FALSE(stored("$/Proj/b.pas")->deleted);
+    EXPECT_FALSE(found("$/Proj/b.pas")->deleted);
     EXPECT_TRUE(IsReadOnly(local("b.pas")));
     EXPECT_EQ(item("b.pas")->GetCheckOutState(), cosCheckedOutByOther);
 }
@@ -308,7 +281,7 @@ TEST_F(AddRemove, RemoveLocalFileDeletesItAndTakesItOutOfEveryProject)
 
     QVNExecuteFactory->CreateRemoveLocalFile()->Run(items({"a.pas", "c.pas", "d.pas"}), QString());
 
-    EXPECT_EQ(logsShown, 0) << logLines.join('\n').toStdString();
+    EXPECT_TRUE(logs.isEmpty()) << logs.value(0).join('\n').toStdString();
     for (const char* name : {"a.pas", "c.pas", "d.pas"}) {
         EXPECT_FALSE(QFile::exists(local(name))) << name;
         EXPECT_TRUE(item(name)->Exists()) << name << " stays in SourceSafe";
@@ -324,7 +297,7 @@ TEST_F(AddRemove, RemoveLocalFileDeletesItAndTakesItOutOfEveryProject)
 TEST_F(AddRemove, PurgeDestroysAndRecoverBringsBackUnlessTheNameIsTaken)
 {
     QVNExecuteFactory->CreateRemoveFile()->Run(items({"a.pas", "c.pas", "d.pas"}), QString());
-    ASSERT_TRUE(stored("$/Proj/a.pas")->deleted);
+    ASSERT_TRUE(found("$/Proj/a.pas")->deleted);
     const auto deletedItem = [&](const char* name) {
         std::shared_ptr<IQVNItem> result;
         ItemsManager->GetItem(QStringLiteral("$/Proj/") + name, ini, result, true);
@@ -341,10 +314,10 @@ TEST_F(AddRemove, PurgeDestroysAndRecoverBringsBackUnlessTheNameIsTaken)
     QVNExecuteFactory->CreateRecover()->Run(recover, QString());
     QVNExecuteFactory->CreatePurge()->Run(purge, QString());
 
-    EXPECT_EQ(logLines, QStringList({"a.pas - An item with the name $/Proj/a.pas already exists"}));
-    EXPECT_FALSE(stored("$/Proj/c.pas")->deleted);
+    EXPECT_EQ(logs, QList<QStringList>({{"a.pas - An item with the name $/Proj/a.pas already exists"}}));
+    EXPECT_FALSE(found("$/Proj/c.pas")->deleted);
     EXPECT_TRUE(item("c.pas")->Exists());
-    EXPECT_EQ(storedText("$/Proj/a.pas"), "unit a; // Joe's\n");
+    EXPECT_EQ(stored("a.pas"), "unit a; // Joe's\n");
     EXPECT_TRUE(recover.Items(0)->IsDeleted());
     vss::Database db(ini.toStdString());
     db.logOn("Admin", "");
@@ -353,7 +326,7 @@ TEST_F(AddRemove, PurgeDestroysAndRecoverBringsBackUnlessTheNameIsTaken)
         if (child.name == "a.pas" && child.deleted)
             ++deletedA;
     EXPECT_EQ(deletedA, 1) << "Admin's a.pas is still there, deleted";
-    EXPECT_FALSE(stored("$/Proj/d.pas"));
-    EXPECT_FALSE(stored("$/Proj/e.pas"));
+    EXPECT_FALSE(found("$/Proj/d.pas"));
+    EXPECT_FALSE(found("$/Proj/e.pas"));
     EXPECT_TRUE(QFile::exists(local("e.pas"))) << "purging leaves local files alone";
 }

@@ -1,5 +1,6 @@
 // Associated files (a form with its unit, a header with its source) and the
 // masks of files never to check in, both read from the settings.
+#include "AssocSettings.h"
 #include "uQVNAssoc.h"
 #include "uQVNDontCheckIn.h"
 #include "uQVNRegistry.h"
@@ -23,15 +24,6 @@ protected:
         setAssociations({{".pas", "*.dfm"}, {".cpp", "*.h,*.dfm"}, {".dpr", " *.res , *.cfg "}});
         TRegQVN().SetDisableAssoc(false);
         TRegOptions().SetDontCheckIn(QString());
-    }
-
-    static void setAssociations(std::initializer_list<std::pair<const char*, const char*>> associations)
-    {
-        TRegAssoc settings;
-        settings.Clear();
-        for (const auto& [ext, masks] : associations)
-            settings.SetAssoc(QString::fromUtf8(ext), QString::fromUtf8(masks));
-        settings.Save();
     }
 
     static QStringList associated(const TQVNAssoc& assoc, const char* fileName)

@@ -73,6 +73,15 @@ protected:
         DBManager = dbManager.get();
     }
 
+    // SourceSafe's own working folder of $/Proj for Admin becomes Admin's
+    // folder, where the files of the project tree are fetched to.
+    void setAdminWorkingFolder() const
+    {
+        vss::Database admin(ini.toStdString());
+        admin.logOn("Admin", "");
+        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
+    }
+
     std::unique_ptr<vss::Database> joe() const
     {
         auto db = std::make_unique<vss::Database>(ini.toStdString());

@@ -4,6 +4,7 @@
 // the status of each file. Admin works here; Joe, in his own working folder,
 // is the other user who checks files out and changes them.
 #include "AccessFixture.h"
+#include "AssocSettings.h"
 #include "WatchedItem.h"
 
 #include "QVNDBManagerImpl.h"
@@ -138,15 +139,6 @@ protected:
         ide->shutdown();
         ide.reset();
         ManagersTest::TearDown();
-    }
-
-    static void setAssociations(std::initializer_list<std::pair<const char*, const char*>> associations)
-    {
-        TRegAssoc settings;
-        settings.Clear();
-        for (const auto& [ext, masks] : associations)
-            settings.SetAssoc(QString::fromUtf8(ext), QString::fromUtf8(masks));
-        settings.Save();
     }
 
     std::shared_ptr<IQVNDatabase> database()

@@ -177,11 +177,7 @@ TEST_F(GetCheckOut, MissingFoldersAreAskedForLevelByLevel)
     using namespace vcl;
     accesstest::addFile(ini, "$/Proj/sub/deep", "x.pas", "unit x;\n");
     accesstest::addFile(ini, "$/Proj/other", "z.pas", "unit z;\n");
-    {
-        vss::Database admin(ini.toStdString());
-        admin.logOn("Admin", "");
-        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
-    }
+    setAdminWorkingFolder();
     const QString sub = adminFolder + "/sub", deep = sub + "/deep", other = adminFolder + "/other";
     struct Case {
         const char* label;

@@ -71,11 +71,7 @@ TEST_F(RunFaults, DatabaseFolderRenamedInTheMiddleOfACheckIn)
 TEST_F(RunFaults, FolderTheFileSystemWillNotMakeStopsItsFileOnly)
 {
     accesstest::addFile(ini, "$/Proj/sub", "x.pas", "unit x;\n");
-    {
-        vss::Database admin(ini.toStdString());
-        admin.logOn("Admin", "");
-        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
-    }
+    setAdminWorkingFolder();
     const QString sub = adminFolder + "/sub";
     write(sub, "in the way\n");
     prompts().expectMessageDialog(exactly("Folder " + sub + " not found, create?"), vcl::mrYes);

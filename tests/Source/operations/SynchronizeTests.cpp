@@ -38,10 +38,7 @@ protected:
 
     void workday()
     {
-        // SourceSafe's own working folder of Admin, where the project tree's files are.
-        vss::Database admin(ini.toStdString());
-        admin.logOn("Admin", "");
-        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
+        setAdminWorkingFolder();
         checkOut("a.pas");
         write(local("a.pas"), "unit a; { mine }\n");
         joeChecksIn("b.pas", "unit b; { Joe's }\n");
@@ -222,11 +219,7 @@ TEST_F(Synchronize, AnswersForAllLastOneRunTheFolderAnswerTheExecutorsLife)
     using namespace vcl;
     accesstest::addFile(ini, "$/Proj/sub", "x.pas", "unit x;\n");
     accesstest::addFile(ini, "$/Proj/other", "z.pas", "unit z;\n");
-    {
-        vss::Database admin(ini.toStdString());
-        admin.logOn("Admin", "");
-        admin.setWorkingFolder(admin.item("$/Proj", false), adminFolder.toStdString());
-    }
+    setAdminWorkingFolder();
     CopiesWrittenMeanwhile factory;
     TQVNExecuteFactory* const previous = QVNExecuteFactory;
     QVNExecuteFactory = &factory;
