@@ -3,14 +3,11 @@
 // transaction of SQLite's (each costs file locks).
 #include "sqlite/Sqlite.h"
 
+#include <sqlite3.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
-#include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vss {
 
@@ -18,32 +15,28 @@ namespace vss {
 // "-shm" file, laid out as sqlite.org documents the WAL-index format), whose
 // change counter it increments; the header is kept twice and a reader that
 // finds the copies unequal caught a writer in between. The counter is read
-// from a mapping of its own; where the store has no WAL index (read
-// immutable) or the copies disagree, PRAGMA data_version tells instead.
+// from the connection's own mapping of the index: opening the "-shm" file
+// here and closing it would drop every POSIX lock this process holds on it,
+// SQLite's included, and let another process re-initialise the index under
+// the connection. Where the store has no WAL index (read immutable) or the
+// copies disagree, PRAGMA data_version tells instead.
 class CommitCounter {
 public:
     CommitCounter() = default;
     CommitCounter(const CommitCounter&) = delete;
     CommitCounter& operator=(const CommitCounter&) = delete;
-    ~CommitCounter()
-    {
-        if (m_index)
-            ::munmap(const_cast<unsigned char*>(m_index), MappedBytes);
-    }
 
-    // Once the connection has read the store (its WAL index exists then).
-    void map(const std::string& storePath)
+    // Once the connection has read the store (its WAL index exists then); the
+    // mapping stays valid while the connection is open, and is SQLite's to free.
+    void map(sqlite::Database& db)
     {
-        const int fd = ::open((storePath + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        sqlite3_file* file = nullptr;
+        if (sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+            || !file->pMethods || file->pMethods->iVersion < 2 || !file->pMethods->xShmMap)
             return;
-        struct stat info {};
-        if (::fstat(fd, &info) == 0 && info.st_size >= static_cast<off_t>(MappedBytes)) {
-            void* mapped = ::mmap(nullptr, MappedBytes, PROT_READ, MAP_SHARED, fd, 0);
-            if (mapped != MAP_FAILED)
-                m_index = static_cast<const unsigned char*>(mapped);
-        }
-        ::close(fd);
+        volatile void* region = nullptr;
+        if (file->pMethods->xShmMap(file, 0, RegionBytes, 0, &region) == SQLITE_OK && region)
+            m_index = static_cast<const unsigned char*>(const_cast<void*>(region));
     }
 
     // Changes with every commit of any connection.
@@ -65,7 +58,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t MappedBytes = 4096;
+    static constexpr int RegionBytes = 32768;      // SQLite maps its WAL index in regions of this size
     static constexpr std::size_t HeaderBytes = 48; // one copy of the WAL-index header
     static constexpr std::size_t ChangeOffset = 8;  // iChange, a 32-bit counter
     static constexpr std::size_t InitOffset = 12;   // isInit

@@ -246,7 +246,7 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
         // Destroyed content must not stay readable in freed pages.
         d->db->exec("PRAGMA secure_delete=ON");
         d->lookups.watch(*d->db);
-        d->commits.map(store);
+        d->commits.map(*d->db);
     } catch (const sqlite::Error& e) {
         if (e.isCorrupt())
             throw VSSError(VSS_E_DATABASE, std::string("The SourceSafe database is damaged: ") + e.what());

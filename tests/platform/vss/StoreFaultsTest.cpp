@@ -571,6 +571,37 @@ TEST(VssDurability, SharedSyncsPutNothingInPlaceForAStoreThatIsGone)
 }
 
 // The owner-execute bit is kept with each version and comes back on the local copy.
+// SQLite marks a WAL index in use with a shared lock on its "dead man
+// switch" byte; a process that finds it free takes the index for its own and
+// may rebuild it under the others. An open database keeps that lock held
+// while it answers, as another process sees it.
+TEST(VssStoreLocks, AnOpenDatabaseKeepsTheWalIndexMarkedInUse)
+{
+    const std::string ini = newDatabase("locks");
+    auto db = logOn(ini);
+    db->newProject(db->item("$/", false), "P", "");
+    db->item("$/P", false);
+    const std::string index = fs::canonical(db->dataFolder()).string() + "/srcsafe.db-shm";
+    constexpr off_t DeadManSwitch = 128;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(index.c_str(), O_RDWR | O_CLOEXEC);
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        lock.l_start = DeadManSwitch;
+        lock.l_len = 1;
+        const bool held = fd >= 0 && ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+        ::_exit(held ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "no process holds " << index << " in use";
+}
+
 TEST(VssFileModes, ExecuteBitIsKeptAtAddAndCheckInAndRestored)
 {
     const std::string ini = newDatabase("modes");
