@@ -1,20 +1,24 @@
-// The item list over the bound 10,000-file project, against its budgets (no
-// peer opens such a list): from the builder's list to the first painted
-// screen, the first sort by status against the status pass over the same
-// rows, a second sort, the rows End reads, the rows a tick reads, and the
-// memory all of it takes. The list is the dialogs' file list (TQVNListView
-// with the "Name" and "Status" columns) fed from the builder's items, each
-// row's status asked when the row is first needed. Median of several runs.
+// The item list dialog over the bound 10,000-file project, against its
+// budgets (no peer opens such a dialog): from the builder's list to the
+// first painted screen, the first sort by status against the status pass
+// over the same rows, a second sort, the rows End reads, the rows a tick
+// reads, and the memory all of it takes. The dialog is the Get dialog
+// (TFrmItemListView from the form factory, initialized with the builder's
+// list and a Get executor), shown offscreen and worked through Qt's events.
+// Median of several runs.
 #include "AddInBench.h"
 #include "ProjectTree.h"
 
 #include "host/Ide.h"
+#include "QVNExecute.h"
 #include "QVNFileListBuilder.h"
 #include "QVNListView.h"
+#include "uFrmItemListView.h"
+#include "uQVNExecuteFactory.h"
+#include "uQVNFormFactory.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QTest>
 #include <algorithm>
@@ -29,50 +33,46 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kOpenBudgetMs = 100, kSecondSortBudgetMs = 50, kMemoryBudgetMb = 20;
 
-// The file list as the dialogs lay it out, counting the rows it asks for.
-class FileList : public QObject {
+// The Get dialog over a list, counting the rows its file list asks for.
+class ItemListDialog : public QObject {
 public:
-    explicit FileList(const TQVNItemList& items) : FItems(items)
+    ItemListDialog(const std::shared_ptr<IQVNProject>& project, TQVNItemList& items, TQVNExecute& get)
+        : FForm(QVNFormFactory->CreateItemListView(project)), FList(*FForm->lvFileList)
     {
-        FView.resize(480, 320);
-        FView.AddColumn(QStringLiteral("Name"), 225);
-        FView.AddColumn(QStringLiteral("Status"), 120);
-        FView.SetRowSelect(true);
-        FView.SetMultiSelect(true);
-        FView.SetHideSelection(false);
-        FView.OnItemDataNeeded = [this](int index, QString& caption, std::int16_t&, QStringList& subItems) {
+        const auto read = FList.OnItemDataNeeded.handler();
+        FList.OnItemDataNeeded = [this, read](int index, QString& caption, std::int16_t& image, QStringList& subItems) {
             ++FRowsRead;
-            const auto item = FItems.Items(index);
-            caption = QFileInfo(item->GetLocalFileName()).fileName();
-            subItems << QVNFileStatus(item);
+            read(index, caption, image, subItems);
         };
-        FView.viewport()->installEventFilter(this);
+        FList.viewport()->installEventFilter(this);
+        FForm->SetTitle(QStringLiteral("Get Latest Version"));
+        FForm->Initialize(items, get);
     }
+    ~ItemListDialog() override { delete FForm; }
 
-    // Fills the list and shows it; returns once its first screen is painted.
+    // Shows the dialog; returns once its file list's first screen is painted.
     void Open()
     {
-        FView.SetCount(FItems.Count());
-        FView.show();
+        FForm->show();
         while (!FPainted)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
     // As the user clicking the column's heading.
     void ClickHeading(int column)
     {
-        QHeaderView* header = FView.header();
+        QHeaderView* header = FList.header();
         const QPoint at(header->sectionViewportPosition(column) + 10, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
         Repaint();
     }
     void PressKey(Qt::Key key)
     {
-        QTest::keyClick(&FView, key);
+        QTest::keyClick(&FList, key);
         Repaint();
     }
-    int RowsShown() const { return FView.VisibleRowCount(); }
+    int RowsShown() const { return FList.VisibleRowCount(); }
     int RowsRead() const { return FRowsRead; }
-    int CheckedCount() const { return FView.CheckedCount(); }
+    int CheckedCount() const { return FList.CheckedCount(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -83,10 +83,10 @@ protected:
     }
 
 private:
-    void Repaint() { FView.viewport()->repaint(); }
+    void Repaint() { FList.viewport()->repaint(); }
 
-    const TQVNItemList& FItems;
-    TQVNListView FView;
+    TFrmItemListView* FForm;
+    TQVNListView& FList;
     int FRowsRead = 0;
     bool FPainted = false;
 };
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
 
     Samples samples;
     long above = 0;
-    int shown = 0, readAtOpen = 0, readByEnd = 0, readByTick = 0;
+    int shown = 0, readAtOpen = 0, readByEnd = 0, readByTick = 0, ticked = 0;
     const bool done = runIn(top, [&] {
         registerAutomation();
         const fs::path work = top / "work";
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
         const OpenProject bound = openProject(ini, QStringLiteral("$/App"));
         for (int i = 0; i < kRuns; ++i) {
             auto start = std::chrono::steady_clock::now();
-            const TQVNItemList items = buildAllFiles(bound.Project);
+            TQVNItemList items = buildAllFiles(bound.Project);
             samples["builder"].push_back(millisecondsSince(start));
             if (items.Count() != static_cast<int>(projectFiles().size()))
                 throw Failure("the builder listed " + std::to_string(items.Count()) + " files");
@@ -120,8 +120,9 @@ int main(int argc, char** argv)
             resetPeakMemory();
             const long before = memoryKb("VmRSS:");
             {
-                FileList list(items);
                 start = std::chrono::steady_clock::now();
+                const std::unique_ptr<TQVNExecute> get = QVNExecuteFactory->CreateGet();
+                ItemListDialog list(bound.Project, items, *get);
                 list.Open();
                 samples["open"].push_back(millisecondsSince(start));
                 shown = list.RowsShown();
@@ -133,8 +134,9 @@ int main(int argc, char** argv)
                 const int beforeTick = list.RowsRead();
                 list.PressKey(Qt::Key_Space);
                 readByTick = list.RowsRead() - beforeTick;
-                if (list.CheckedCount() != 1)
-                    throw Failure("Space ticked " + std::to_string(list.CheckedCount()) + " rows");
+                ticked = list.CheckedCount();
+                if (ticked < 1)
+                    throw Failure("Space ticked no row");
 
                 start = std::chrono::steady_clock::now();
                 list.ClickHeading(1);
@@ -164,8 +166,7 @@ int main(int argc, char** argv)
                  firstSort = median(samples["first sort"]), secondSort = median(samples["second sort"]),
                  statusPass = median(samples["status pass"]);
     const double memory = static_cast<double>(above) / 1024.0;
-    std::printf("The item list over %zu files (the file list fed by the all-files builder); median of %d runs, "
-                "wall-clock ms\n",
+    std::printf("The Get dialog over the all-files builder's %zu files; median of %d runs, wall-clock ms\n",
                 projectFiles().size(), kRuns);
     std::printf("%-52s %9s  %-30s %9s  %s\n", "measurement", "ms", "budget", "budget ms", "ours / budget");
     auto row = [](const char* what, double ours, const char* budget, double limit) {
@@ -177,9 +178,9 @@ int main(int argc, char** argv)
     row("first sort by status, against builder and status", firstSort, "builder + status pass", builder + statusPass);
     row("second sort by status", secondSort, "50 ms", kSecondSortBudgetMs);
     std::printf("rows on screen %d; read at opening %d; End read %d more (budget %d: one screenful more than shown, "
-                "ratio %.2f); a tick read %d (budget 0)\n",
-                shown, readAtOpen, readByEnd, 2 * shown, readByEnd / (2.0 * shown), readByTick);
-    std::printf("memory of the list above the builder's list: %.1f MB (budget %.0f MB, ratio %.2f)\n", memory,
+                "ratio %.2f); a tick read %d (budget 0; checked after it, associated files included: %d)\n",
+                shown, readAtOpen, readByEnd, 2 * shown, readByEnd / (2.0 * shown), readByTick, ticked);
+    std::printf("memory of the dialog above the builder's list: %.1f MB (budget %.0f MB, ratio %.2f)\n", memory,
                 kMemoryBudgetMb, memory / kMemoryBudgetMb);
     return 0;
 }
