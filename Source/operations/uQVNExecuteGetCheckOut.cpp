@@ -44,6 +44,11 @@ TQVNExecuteFetching::~TQVNExecuteFetching() = default;
 
 void TQVNExecuteFetching::BeforeExecute() { FReplaceAnswered = false; }
 
+bool TQVNExecuteFetching::AcceptItem(const std::shared_ptr<IQVNItem>& Item)
+{
+    return !Item->GetLocalFileName().isEmpty();
+}
+
 bool TQVNExecuteFetching::KeptWriteable(const QString& Path) const { return FWriteableFiles->Matches(Path); }
 
 void TQVNExecuteFetching::ForceFolderOf(const QString& Path)

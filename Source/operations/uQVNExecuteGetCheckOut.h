@@ -26,6 +26,8 @@ public:
     ~TQVNExecuteFetching() override;
     // Forgets the writeable-file answers of the run before.
     void BeforeExecute() override;
+    // Only a file whose local copy has a place (a local name) can be fetched.
+    bool AcceptItem(const std::shared_ptr<IQVNItem>& Item) override;
 
 protected:
     // Path matches one of the keep-writeable masks.

@@ -551,6 +551,14 @@ TEST_F(Builders, TreeFilesWithoutAWorkingFolderArePlacedByTheProjectsBinding)
                            "$/Proj/Sub/Deep/Tool.pas at Sub/Deep/Tool.pas: Current, Current",
                            "$/Proj/Unit1.pas at Unit1.pas: Current, Current"}));
     EXPECT_EQ(all.IndexOf(fileItem("Unit1.pas")), 4) << "the IDE's own item of the file";
+    const auto get = QVNExecuteFactory->CreateGet();
+    const auto forGet = QVNFileListBuilderFactory->CreateAllFiles();
+    forGet->SetContext(project, nullptr);
+    forGet->SetExecute(get.get());
+    TQVNItemList fetched;
+    forGet->Build(fetched);
+    EXPECT_EQ(names(fetched), (QStringList{"Project1.dpr", "Readme.txt", "Sub/Deep/Tool.pas", "Unit1.pas"}))
+        << "a file with nowhere to go is not offered for a Get";
 
     TQVNItemList missing;
     const auto synchronize = QVNFileListBuilderFactory->CreateSynchronize();
