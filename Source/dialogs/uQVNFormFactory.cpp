@@ -3,6 +3,8 @@
 #include "uFrmExecuteLog.h"
 #include "uFrmExecuteProgress.h"
 #include "uFrmItemListViewAdd.h"
+#include "uFrmItemListViewSyncClose.h"
+#include "uFrmItemListViewSyncOpen.h"
 #include "uFrmSyncOptions.h"
 #include "uFrmTip.h"
 #include "uFrmWait.h"
@@ -33,6 +35,21 @@ TFrmItemListViewCheckin* TQVNFormFactory::CreateCheckInItemList(std::shared_ptr<
 TFrmItemListViewAdd* TQVNFormFactory::CreateAddItemList(std::shared_ptr<IQVNProject> Project)
 {
     return TQVNForm::Create<TFrmItemListViewAdd>(std::move(Project));
+}
+
+TFrmItemListViewSync* TQVNFormFactory::CreateSyncItemList(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListViewSync>(std::move(Project));
+}
+
+TFrmItemListViewSyncOpen* TQVNFormFactory::CreateSyncOpenItemList(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListViewSyncOpen>(std::move(Project));
+}
+
+TFrmItemListViewSyncClose* TQVNFormFactory::CreateSyncCloseItemList(std::shared_ptr<IQVNProject> Project)
+{
+    return TQVNForm::Create<TFrmItemListViewSyncClose>(std::move(Project));
 }
 
 TFrmTip* TQVNFormFactory::CreateTip() { return TQVNForm::Create<TFrmTip>(); }

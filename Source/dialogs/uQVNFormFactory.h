@@ -14,6 +14,9 @@ class TFrmItemListView;
 class TFrmItemListViewAdd;
 class TFrmItemListViewCheckin;
 class TFrmItemListViewComment;
+class TFrmItemListViewSync;
+class TFrmItemListViewSyncClose;
+class TFrmItemListViewSyncOpen;
 class TFrmExecuteProgress;
 class TFrmSyncOptions;
 class TFrmTip;
@@ -30,6 +33,9 @@ public:
     virtual TFrmItemListViewComment* CreateCommentItemList(std::shared_ptr<IQVNProject> Project);
     virtual TFrmItemListViewCheckin* CreateCheckInItemList(std::shared_ptr<IQVNProject> Project);
     virtual TFrmItemListViewAdd* CreateAddItemList(std::shared_ptr<IQVNProject> Project);
+    virtual TFrmItemListViewSync* CreateSyncItemList(std::shared_ptr<IQVNProject> Project);
+    virtual TFrmItemListViewSyncOpen* CreateSyncOpenItemList(std::shared_ptr<IQVNProject> Project);
+    virtual TFrmItemListViewSyncClose* CreateSyncCloseItemList(std::shared_ptr<IQVNProject> Project);
     virtual TFrmTip* CreateTip();
     // SessionOf tells the dialog the add-in's session of each database.
     virtual TFrmSelectDB* CreateSelectDatabase(TFrmSelectDB::TSessionOf SessionOf);

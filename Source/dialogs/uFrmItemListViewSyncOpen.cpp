@@ -1,0 +1,24 @@
+#include "uFrmItemListViewSyncOpen.h"
+
+#include "uQVNSynchronize.h"
+
+TFrmItemListViewSyncOpen::TFrmItemListViewSyncOpen(std::shared_ptr<IQVNProject> Project, QWidget* Owner)
+    : TFrmItemListView(std::move(Project),
+                       {{QStringLiteral("Name"), 225}, {QStringLiteral("Status"), 120}, {QStringLiteral("Action"), 100}},
+                       Owner)
+{
+}
+
+bool TFrmItemListViewSyncOpen::ShowWhenEmpty() { return false; }
+
+void TFrmItemListViewSyncOpen::GetSyncTexts(const std::shared_ptr<IQVNItem>& Item, QString& Status, QString& Action)
+{
+    QVNSyncOpenTexts(Item, Status, Action);
+}
+
+void TFrmItemListViewSyncOpen::FillSubItems(const std::shared_ptr<IQVNItem>& Item, int, QStringList& SubItems)
+{
+    QString status, action;
+    GetSyncTexts(Item, status, action);
+    SubItems << status << action;
+}
