@@ -11,13 +11,15 @@
 
 TFrmItemListViewSync::TFrmItemListViewSync(std::shared_ptr<IQVNProject> Project, QWidget* Owner)
     : TFrmItemListViewCheckin(std::move(Project),
-                              {{QStringLiteral("Name"), 225},
-                               {QStringLiteral("Status"), 120},
-                               {QStringLiteral("Action"), 100},
-                               {QStringLiteral("Comment"), 100}},
+                              {{QStringLiteral("Name"), 180},
+                               {QStringLiteral("Status"), 125},
+                               {QStringLiteral("Action"), 180},
+                               {QStringLiteral("Comment"), 160}},
                               Owner)
 {
     btnOther->hide();
+    // Wide enough for every column at first; a stored placement wins.
+    resize(780, height());
 }
 
 bool TFrmItemListViewSync::ShowWhenEmpty()

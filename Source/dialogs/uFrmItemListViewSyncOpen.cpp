@@ -4,9 +4,11 @@
 
 TFrmItemListViewSyncOpen::TFrmItemListViewSyncOpen(std::shared_ptr<IQVNProject> Project, QWidget* Owner)
     : TFrmItemListView(std::move(Project),
-                       {{QStringLiteral("Name"), 225}, {QStringLiteral("Status"), 120}, {QStringLiteral("Action"), 100}},
+                       {{QStringLiteral("Name"), 180}, {QStringLiteral("Status"), 125}, {QStringLiteral("Action"), 180}},
                        Owner)
 {
+    // Wide enough for every column at first; a stored placement wins.
+    resize(620, height());
 }
 
 bool TFrmItemListViewSyncOpen::ShowWhenEmpty() { return false; }

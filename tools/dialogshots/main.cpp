@@ -9,6 +9,8 @@
 #include "uFrmAdvancedUndo.h"
 #include "uFrmExecuteLog.h"
 #include "uFrmItemListViewAdd.h"
+#include "uFrmItemListViewSyncClose.h"
+#include "uFrmItemListViewSyncOpen.h"
 #include "uQVNExecuteFactory.h"
 #include "uFrmExecuteProgress.h"
 #include "uFrmLogin.h"
@@ -71,6 +73,20 @@ struct SampleFiles {
     }
     QTemporaryDir folder;
 };
+
+// A file SourceSafe holds only as deleted.
+struct SampleDeletedItem : SampleItem {
+    using SampleItem::SampleItem;
+    bool IsDeleted() override { return true; }
+};
+
+// A sample file here, read-only as SourceSafe leaves what it fetched.
+void makeReadOnlyFile(const QString& fileName)
+{
+    QFile file(fileName);
+    file.open(QIODevice::WriteOnly);
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
 
 // Leaves the comment memo, as the user's next click does.
 void leaveComment(TFrmItemListViewComment* form)
@@ -200,5 +216,46 @@ int main(int argc, char** argv)
     const std::unique_ptr<TQVNExecute> add = QVNExecuteFactory->CreateAddFile();
     ok &= shootItemList(QVNFormFactory->CreateAddItemList(files.project()), QStringLiteral("Add Files to SourceSafe"),
                         nullptr, addList, *add, {0}, out, QString());
+
+    // Synchronize: one file of each kind the lists tell apart.
+    makeReadOnlyFile(files.folder.filePath(QStringLiteral("Unit2.pas")));
+    QFile(files.folder.filePath(QStringLiteral("Old.pas"))).open(QIODevice::WriteOnly);
+    const auto deleted = std::make_shared<SampleDeletedItem>(
+        QStringLiteral("$/Demo/Old.pas"), files.folder.filePath(QStringLiteral("Old.pas")), cosNoItem, false);
+    TQVNItemList syncList;
+    syncList.Add(files.item(QStringLiteral("$/Demo/Main.pas"), cosCheckedOutByMe, true));
+    syncList.Add(files.item(QStringLiteral("$/Demo/Main.dfm"), cosCheckedOutByMe, false));
+    syncList.Add(files.item(QStringLiteral("$/Demo/Utils.pas"), cosNotCheckedOut, true));
+    syncList.Add(files.item(QStringLiteral("$/Demo/Unit2.pas"), cosNotCheckedOut, true));
+    syncList.Add(files.item(QStringLiteral("$/Demo/Readme.txt"), cosNotCheckedOut, false));
+    syncList.Add(files.item(QStringLiteral("$/Demo/Notes.txt"), cosNoItem, false));
+    syncList.Add(deleted);
+    const std::unique_ptr<TQVNExecute> synchronize = QVNExecuteFactory->CreateSynchronize();
+    ok &= shootItemList<TFrmItemListViewSync>(
+        QVNFormFactory->CreateSyncItemList(files.project()), QStringLiteral("Synchronize Demo"), nullptr, syncList,
+        *synchronize, {0, 1, 2, 3, 4, 5, 6}, out, QString(), [](TFrmItemListViewSync* form) {
+            form->mmComment->setPlainText(QStringLiteral("Synchronized before the release"));
+            leaveComment(form);
+            form->lvFileList->SetRowSelected(0, true);
+            form->rbCustomComment->click();
+            form->mmComment->setPlainText(QStringLiteral("Counts the clicks"));
+            leaveComment(form);
+        });
+
+    TQVNItemList openList;
+    openList.Add(files.item(QStringLiteral("$/Demo/Readme.txt"), cosNotCheckedOut, false));
+    openList.Add(files.item(QStringLiteral("$/Demo/Unit2.pas"), cosNotCheckedOut, true));
+    openList.Add(files.item(QStringLiteral("$/Demo/Utils.pas"), cosNotCheckedOut, true));
+    ok &= shootItemList(QVNFormFactory->CreateSyncOpenItemList(files.project()), QStringLiteral("Synchronize Demo"),
+                        AdvancedFrameClass<TFrmAdvancedGet>(), openList, *get, {0, 1, 2}, out, QString());
+
+    TQVNItemList closeList;
+    closeList.Add(files.item(QStringLiteral("$/Demo/Main.pas"), cosCheckedOutByMe, true));
+    closeList.Add(files.item(QStringLiteral("$/Demo/Main.dfm"), cosCheckedOutByMe, false));
+    closeList.Add(files.item(QStringLiteral("$/Demo/Notes.txt"), cosNoItem, false));
+    closeList.Add(deleted);
+    const std::unique_ptr<TQVNExecute> close = QVNExecuteFactory->CreateSyncClose();
+    ok &= shootItemList(QVNFormFactory->CreateSyncCloseItemList(files.project()), QStringLiteral("Synchronize Demo"),
+                        nullptr, closeList, *close, {0, 1, 2, 3}, out, QString());
     return ok ? 0 : 1;
 }
