@@ -54,8 +54,12 @@ public:
     void Open()
     {
         FForm->show();
-        while (!FPainted)
+        const auto start = std::chrono::steady_clock::now();
+        while (!FPainted) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (millisecondsSince(start) > 10000)
+                throw Failure("the file list was never painted");
+        }
     }
     // As the user clicking the column's heading.
     void ClickHeading(int column)
