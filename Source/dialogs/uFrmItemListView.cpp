@@ -142,7 +142,7 @@ void TFrmItemListView::GetItemStatus(const std::shared_ptr<IQVNItem>& Item, QStr
             Status = QStringLiteral("Current");
         else if (Item->GetCheckOutState() == cosCheckedOutByMe)
             Status = QStringLiteral("Modified");
-        else if (local.isWritable())
+        else if (IsWriteable(local.filePath()))
             Status = QStringLiteral("Different (Writeable)");
         else
             Status = QStringLiteral("Different");
