@@ -146,6 +146,8 @@ protected:
         ADD_FAILURE() << "no row " << caption.toStdString();
         return -1;
     }
+    // The list's index of the item in the row with that caption.
+    static int indexOf(TQVNListView& view, const QString& caption) { return view.ItemOfRow(rowOf(view, caption)); }
     static void clickBox(TQVNListView& view, int row)
     {
         const QPoint box = view.GetHitTestInfoAt(view.RowRect(row).center()).StateRect.center();
@@ -196,7 +198,7 @@ TEST_F(SyncDialogs, SynchronizeWithOneRowUnticked)
         EXPECT_FALSE(form->btnOther->isVisible()) << "no other SourceSafe files here";
         EXPECT_TRUE(form->btnDiff->isVisible());
         clickBox(view, rowOf(view, "b.pas"));
-        EXPECT_FALSE(form->IsItemChecked(list.IndexOf(item("b.pas"))));
+        EXPECT_EQ(view.GetCheckState(indexOf(view, "b.pas")), csUnchecked);
         click(form->btnOK);
         return vcl::mrOk;
     });
@@ -212,6 +214,40 @@ TEST_F(SyncDialogs, SynchronizeWithOneRowUnticked)
     EXPECT_EQ(text("b.pas"), "unit b.pas;\n") << "the unticked file is left as it was";
     EXPECT_FALSE(checkedOutBy("b.pas", "Admin")) << "and is not checked out";
     EXPECT_TRUE(IsReadOnly(local("b.pas")));
+}
+
+// Apply runs the ticked files with the dialog still up: each done row is
+// cleared, greyed and read again, so its status and action say what the
+// file is now; Cancel becomes "&Close".
+TEST_F(SyncDialogs, ApplyShowsEachDoneFileAsItIsNow)
+{
+    workday();
+    const auto builder = QVNFileListBuilderFactory->CreateSynchronize();
+    builder->SetOptions(true, true, true, true);
+    const auto exec = QVNExecuteFactory->CreateSynchronize();
+    std::unique_ptr<TFrmItemListViewSync> form(QVNFormFactory->CreateSyncItemList(project));
+
+    prompts().expectForm("^Synchronize Project1$", [&](QDialog*) {
+        TQVNListView& view = *form->lvFileList;
+        clickBox(view, rowOf(view, "n.pas"));
+        click(form->btnApply);
+        EXPECT_EQ(rowsShown(view), (QStringList{"a.pas | Current | Check In | ", "b.pas | Current |  | ",
+                                                "c.pas | Modified | Check In | ", "e.pas |  |  | ",
+                                                "n.pas | New | Add to SourceSafe | "}));
+        for (const char* name : {"a.pas", "b.pas", "c.pas", "e.pas"})
+            EXPECT_EQ(view.GetCheckState(indexOf(view, name)), csUncheckedDisabled) << name;
+        EXPECT_EQ(view.GetCheckState(indexOf(view, "n.pas")), csUnchecked);
+        EXPECT_EQ(form->btnCancel->text(), "&Close");
+        click(form->btnCancel);
+        return form->result();
+    });
+    runDialog(*form, *builder, *exec);
+
+    EXPECT_TRUE(prompts().pending().isEmpty()) << prompts().pending().join('\n').toStdString();
+    EXPECT_EQ(form->result(), vcl::mrOk) << "closed after Apply ran";
+    EXPECT_TRUE(checkedOutBy("a.pas", "Admin"));
+    EXPECT_EQ(text("b.pas"), "unit b; { Joe's }\n");
+    EXPECT_FALSE(sstest::contains(ss({"Dir", "$/Proj"}), "n.pas"));
 }
 
 // Looking only for files missing here when every file is here: the message,
@@ -278,7 +314,7 @@ TEST_F(SyncDialogs, CloseDialogOpensWithKeepCheckedOutCleared)
         EXPECT_EQ(rowsShown(view), (QStringList{"a.pas | Modified | Check In | ", "e.pas | Deleted | Delete local file | ",
                                                 "n.pas | New | Add to SourceSafe | "}));
         pressSpaceOn(view, rowOf(view, "n.pas"));
-        EXPECT_FALSE(form->IsItemChecked(list.IndexOf(item("n.pas"))));
+        EXPECT_EQ(view.GetCheckState(indexOf(view, "n.pas")), csUnchecked);
         click(form->btnOK);
         return vcl::mrOk;
     });
