@@ -284,12 +284,17 @@ void TFrmItemListView::Run(bool Apply)
 
 void TFrmItemListView::FinishEditing() {}
 
-void TFrmItemListView::ExecuteOK()
+bool TFrmItemListView::ReadyToRun()
 {
     if (FRunning)
-        return;
+        return false;
     FinishEditing();
-    if (!CommentsAccepted())
+    return CommentsAccepted();
+}
+
+void TFrmItemListView::ExecuteOK()
+{
+    if (!ReadyToRun())
         return;
     hide();
     struct Close {
@@ -301,10 +306,7 @@ void TFrmItemListView::ExecuteOK()
 
 void TFrmItemListView::ExecuteApply()
 {
-    if (FRunning)
-        return;
-    FinishEditing();
-    if (!CommentsAccepted())
+    if (!ReadyToRun())
         return;
     Run(true);
     btnCancel->setText(QStringLiteral("&Close"));

@@ -66,6 +66,8 @@ protected:
     virtual bool CommentsAccepted();
     // Takes in what is being edited (a comment being typed) before a run.
     virtual void FinishEditing();
+    // Not while a run goes on; what is edited taken in and the comments accepted.
+    bool ReadyToRun();
     // Runs the executor over the list with the dialog's comments and options;
     // OnItemDone is set for Apply only. Input that reached the dialog during
     // the run (a second press of Apply) is dropped.
