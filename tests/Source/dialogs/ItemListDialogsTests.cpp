@@ -309,6 +309,48 @@ TEST_F(ItemListDialogs, AnEmptyListStillOpensWithTheFocusOnCancel)
 
 // ---------------------------------------------------------------- comments and bad input
 
+// The memo edits the main comment unless the selected file has its own;
+// going back to the main comment drops the file's own.
+TEST_F(ItemListDialogs, TheMemoEditsTheMainCommentUnlessTheSelectedFileHasItsOwn)
+{
+    TFrmItemListViewComment* form = QVNFormFactory->CreateCommentItemList(nullptr);
+    const std::unique_ptr<TQVNExecute> execute = QVNExecuteFactory->CreateCheckOut();
+    TQVNItemList list = items({"a.pas", "b.pas", "c.pas"});
+    form->Initialize(list, *execute);
+    form->CheckAll(true);
+    const int result = showModal<TFrmItemListViewComment>(form, [&](TFrmItemListViewComment* f) {
+        QString text;
+        select(f->lvFileList, 0);
+        click(f->mmComment);
+        type(f->mmComment, QStringLiteral("for all"));
+        select(f->lvFileList, 1);
+        f->GetMainComment(text);
+        EXPECT_EQ(text, QStringLiteral("for all")) << "a.pas has no comment of its own";
+        EXPECT_EQ(f->mmComment->toPlainText(), QStringLiteral("for all"));
+        click(f->rbCustomComment);
+        click(f->mmComment);
+        type(f->mmComment, QStringLiteral("b only"));
+        select(f->lvFileList, 2);
+        EXPECT_TRUE(f->GetItemComment(1, text));
+        EXPECT_EQ(text, QStringLiteral("b only"));
+        EXPECT_EQ(f->lvFileList->RowData(1).SubItems.value(1), QStringLiteral("b only")) << "the comment column";
+        select(f->lvFileList, 1);
+        EXPECT_TRUE(f->rbCustomComment->isChecked());
+        EXPECT_EQ(f->mmComment->toPlainText(), QStringLiteral("b only"));
+        click(f->rbMainComment);
+        EXPECT_FALSE(f->GetItemComment(1, text)) << "back to the main comment";
+        EXPECT_EQ(f->mmComment->toPlainText(), QStringLiteral("for all"));
+        click(f->btnOK);
+    });
+    delete form;
+    EXPECT_EQ(result, vcl::mrOk);
+    for (const char* name : {"a.pas", "b.pas", "c.pas"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(checkouts(name).size(), 1u);
+        EXPECT_EQ(QString::fromStdString(checkouts(name).at(0).comment), QStringLiteral("for all"));
+    }
+}
+
 TEST_F(ItemListDialogs, ACommentWithAControlCharacterIsRefusedBeforeAnythingRuns)
 {
     struct Case {
