@@ -575,6 +575,31 @@ TEST_F(ItemListDialogs, RowTextsRelativeToTheProjectAndAStatusThatCannotBeAskedI
     }
 }
 
+// Differences and other SourceSafe files come with their own windows; until
+// then the buttons say so.
+TEST_F(ItemListDialogs, ShowDiffAndAddingOtherFilesSayTheyAreNotAvailableYet)
+{
+    const auto project = std::make_shared<SampleProject>(adminFolder + QStringLiteral("/Project1.dpr"),
+                                                         QStringLiteral("$/Proj"));
+    prompts().expectMessageBox(exactly(QStringLiteral("Showing the differences of a file is not available yet.")),
+                               vcl::IDOK);
+    prompts().expectMessageBox(exactly(QStringLiteral("Adding other SourceSafe files is not available yet.")),
+                               vcl::IDOK);
+    TFrmItemListView* form = QVNFormFactory->CreateItemListView(project);
+    const std::unique_ptr<TQVNExecute> execute = QVNExecuteFactory->CreateGet();
+    TQVNItemList list = items({"a.pas"});
+    form->Initialize(list, *execute);
+    showModal<TFrmItemListView>(form, [&](TFrmItemListView* f) {
+        qvntest::waitForIdle();
+        EXPECT_FALSE(f->btnDiff->isEnabled()) << "no row selected";
+        select(f->lvFileList, 0);
+        click(f->btnDiff);
+        click(f->btnOther);
+        click(f->btnCancel);
+    });
+    delete form;
+}
+
 TEST_F(ItemListDialogs, AddingLocalFilesAppendsCheckedRowsOnce)
 {
     const QString fresh = adminFolder + QStringLiteral("/fresh.pas");
