@@ -5,6 +5,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QMenuBar>
 
 namespace vcl {
 
@@ -331,8 +332,19 @@ PopupMenu::PopupMenu(QObject* owner) : QMenu(widgetOwner(owner, this)), m_root(n
     m_root->setMenu(static_cast<QMenu*>(this));
     connect(this, &QMenu::aboutToShow, this, [this] {
         m_root->UpdateItems();
-        guarded(this, [this] { OnPopup(this); });
+        if (RootInAMenu())
+            m_root->Click();
+        else
+            guarded(this, [this] { OnPopup(this); });
     });
+}
+
+bool PopupMenu::RootInAMenu() const
+{
+    for (QObject* holder : m_root->associatedObjects())
+        if (holder != this && (qobject_cast<QMenuBar*>(holder) || qobject_cast<QMenu*>(holder)))
+            return true;
+    return false;
 }
 
 void PopupMenu::Popup(int x, int y) { exec(QPoint(x, y)); }

@@ -5,7 +5,8 @@
 // the action; the shortcut is shown, the key press runs the action) and may
 // hold sub-items. An action's shortcut works in the form that owns its list. Clicking an item runs its OnClick when
 // assigned, else its action. Opening a menu first updates the actions of its
-// items, then runs the parent item's OnClick (or the popup's OnPopup).
+// items, then runs the parent item's OnClick (or the popup's OnPopup; a
+// popup's root item put into a menu bar is a parent item).
 // Every live action list updates its actions whenever the thread's event
 // queue has emptied (once per idle moment, modal loops included), as the VCL
 // does on idle.
@@ -121,9 +122,12 @@ class PopupMenu : public QMenu {
 public:
     explicit PopupMenu(QObject* owner = nullptr);
 
-    // The root item: its sub-items are the popup's entries.
+    // The root item: its sub-items are the popup's entries. Put into a menu
+    // bar or another menu, it is that menu's item: pulling it down runs the
+    // root's OnClick (as any item with sub-items), not OnPopup.
     MenuItem* Items() const { return m_root; }
     bool AutoPopup = true;
+    bool RootInAMenu() const;
 
     Event<void(QObject* Sender)> OnPopup;
     // Shows the menu at a screen point (returns when it closes).
