@@ -19,8 +19,10 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 namespace host {
@@ -365,18 +367,11 @@ void MainWindow::buildMenus()
     toolbars->setObjectName(QStringLiteral("ViewToolbarsItem"));
     toolbars->SetCaption(QStringLiteral("&Toolbars"));
     view->Add(toolbars);
-    vcl::Action* standard = action(QStringLiteral("ViewStandardCommand"), QStringLiteral("&Standard"),
-                                   QStringLiteral("View"), -1, nullptr);
-    standard->setCheckable(true);
-    standard->OnExecute = [this](QObject*) {
-        if (vcl::ToolBar* bar = m_ide.ToolBar(QStringLiteral("StandardToolBar")))
-            bar->setVisible(!bar->isVisible());
-    };
-    standard->OnUpdate = [this, standard](QObject*) {
-        vcl::ToolBar* bar = m_ide.ToolBar(QStringLiteral("StandardToolBar"));
-        standard->setChecked(bar && bar->isVisible());
-    };
-    item(toolbars, QStringLiteral("ViewStandardItem"), standard);
+    toolbars->Add(new vcl::MenuItem(this)); // makes the sub-menu; filled when it opens
+    toolbars->Clear();
+    toolbars->OnClick = [this, toolbars](QObject*) { listToolBarToggles(toolbars, QStringLiteral("View")); };
+    toolBarToggle(QStringLiteral("Standard"), QStringLiteral("&Standard"));
+    toolBarToggle(QStringLiteral("View"), QStringLiteral("&View"));
 
     vcl::MenuItem* project = menu(QStringLiteral("ProjectMenu"), QStringLiteral("&Project"));
     item(project, QStringLiteral("ProjectAddItem"),
@@ -444,15 +439,61 @@ void MainWindow::buildToolBars()
                                       QStringLiteral("FileSaveCommand"), QStringLiteral("FileSaveAllCommand"),
                                       QStringLiteral("FileOpenProjectCommand"), QStringLiteral("-"),
                                       QStringLiteral("ProjectAddCommand"), QStringLiteral("ProjectRemoveCommand")});
-    makeBar(QStringLiteral("ViewToolBar"), QStringLiteral("View"),
+    vcl::ToolBar* view = makeBar(QStringLiteral("ViewToolBar"), QStringLiteral("View"),
             {QStringLiteral("ViewToggleFormCommand"), QStringLiteral("RunRunCommand"), QStringLiteral("HelpAboutCommand")});
     auto* popup = new vcl::PopupMenu(this);
     popup->setObjectName(QStringLiteral("ToolbarsPopupMenu"));
-    auto* standardItem = new vcl::MenuItem(this);
-    standardItem->setObjectName(QStringLiteral("ToolbarsStandardItem"));
-    standardItem->SetAction(m_actions->Find(QStringLiteral("ViewStandardCommand")));
-    popup->Items()->Add(standardItem);
+    popup->OnPopup = [this, popup](QObject*) { listToolBarToggles(popup->Items(), QStringLiteral("Toolbars")); };
     standard->SetPopupMenu(popup);
+    view->SetPopupMenu(popup);
+}
+
+vcl::Action* MainWindow::toolBarToggle(const QString& bar, const QString& caption)
+{
+    const QString barName = bar + QStringLiteral("ToolBar");
+    vcl::Action* toggle = action(QStringLiteral("View%1Command").arg(bar), caption, QStringLiteral("View"), -1, nullptr);
+    toggle->setCheckable(true);
+    toggle->OnExecute = [this, barName](QObject*) {
+        if (vcl::ToolBar* found = m_ide.ToolBar(barName))
+            found->setVisible(!found->isVisible());
+    };
+    toggle->OnUpdate = [this, toggle, barName](QObject*) {
+        vcl::ToolBar* found = m_ide.ToolBar(barName);
+        toggle->setChecked(found && found->isVisible());
+    };
+    return toggle;
+}
+
+QList<vcl::Action*> MainWindow::toolBarToggles() const
+{
+    // "View<X>Command" toggles the bar "<X>ToolBar", whoever made either.
+    static const QRegularExpression toggleName(QStringLiteral("^View(.+)Command$"), QRegularExpression::CaseInsensitiveOption);
+    QList<vcl::Action*> toggles;
+    for (vcl::Action* candidate : m_actions->Actions())
+        if (const auto match = toggleName.match(candidate->objectName());
+            match.hasMatch() && m_ide.ToolBar(match.captured(1) + QStringLiteral("ToolBar")))
+            toggles.append(candidate);
+    return toggles;
+}
+
+void MainWindow::listToolBarToggles(vcl::MenuItem* list, const QString& prefix)
+{
+    const QList<vcl::Action*> toggles = toolBarToggles();
+    QList<vcl::Action*> listed;
+    for (int i = 0; i < list->Count(); ++i)
+        listed.append(list->Items(i)->GetAction());
+    // The entries stay while the toggles do: an entry being chosen is never freed under it.
+    if (listed == toggles)
+        return list->UpdateItems();
+    list->Clear();
+    for (vcl::Action* toggle : toggles) {
+        auto* entry = new vcl::MenuItem(this);
+        QString name = toggle->objectName();
+        entry->setObjectName(prefix + name.mid(4, name.size() - 4 - 7) + QStringLiteral("Item"));
+        entry->SetAction(toggle);
+        list->Add(entry);
+    }
+    list->UpdateItems();
 }
 
 void MainWindow::showStatus(const QString& text) { m_statusText->setText(text); }
@@ -568,7 +609,40 @@ void MainWindow::removeFromProject()
     m_ide.removeFromProject(project.get(), chosen);
 }
 
-void MainWindow::restorePlacement() { host::restorePlacement(this, m_ide.profile()); }
+void MainWindow::restorePlacement()
+{
+    host::restorePlacement(this, m_ide.profile());
+    m_savedToolBars = readToolBars(m_ide.profile());
+    placeNewToolBars();
+}
+
+void MainWindow::placeNewToolBars()
+{
+    bool saved = false;
+    for (QToolBar* bar : findChildren<QToolBar*>()) {
+        const QString name = bar->objectName();
+        if (name.isEmpty() || m_placedToolBars.contains(name))
+            continue;
+        m_placedToolBars.insert(name);
+        saved = saved || m_savedToolBars.names.contains(name);
+    }
+    if (saved)
+        restoreState(m_savedToolBars.layout);
+}
+
+bool MainWindow::event(QEvent* event)
+{
+    // An add-in names and docks its bar after making it: place it once that
+    // is done. (A child being added is not yet of its class.)
+    if (event->type() == QEvent::ChildAdded && !m_placingPending) {
+        m_placingPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_placingPending = false;
+            placeNewToolBars();
+        });
+    }
+    return QMainWindow::event(event);
+}
 
 void MainWindow::savePlacement() { host::savePlacement(this, m_ide.profile()); }
 
@@ -579,6 +653,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     savePlacement();
+    saveToolBars(this, m_ide.profile());
     for (QWidget* window : {static_cast<QWidget*>(m_ide.editWindow()), static_cast<QWidget*>(m_ide.projectManager())})
         if (window)
             host::savePlacement(window, m_ide.profile());

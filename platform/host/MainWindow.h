@@ -1,7 +1,10 @@
 #pragma once
 // The IDE's main window ("TAppBuilder"): the main menu, the action list with
 // its image list, the tool bars and a status line.
+#include "Placement.h"
+
 #include <QMainWindow>
+#include <QSet>
 
 class QLabel;
 
@@ -41,6 +44,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     vcl::Action* action(const QString& name, const QString& caption, const QString& category, int image,
@@ -51,8 +55,17 @@ private:
     void buildImages();
     void buildMenus();
     void buildToolBars();
+    // The action "View<bar>Command" that shows and hides the tool bar "<bar>ToolBar".
+    vcl::Action* toolBarToggle(const QString& bar, const QString& caption);
+    // Every tool bar's toggle in the action list, add-ins' included.
+    QList<vcl::Action*> toolBarToggles() const;
+    // Fills a menu with one entry per toggle, named prefix + bar + "Item".
+    void listToolBarToggles(vcl::MenuItem* list, const QString& prefix);
     void updateTitle();
     void restorePlacement();
+    // Puts tool bars made since the last call (an add-in's) where they were
+    // saved, by name.
+    void placeNewToolBars();
     void savePlacement();
     bool reportErrors(const std::function<void()>& run);
 
@@ -62,6 +75,9 @@ private:
     vcl::OpenDialog* m_openDialog;
     vcl::OpenDialog* m_openProjectDialog;
     QLabel* m_statusText;
+    SavedToolBars m_savedToolBars;
+    QSet<QString> m_placedToolBars;
+    bool m_placingPending = false;
 };
 
 } // namespace host

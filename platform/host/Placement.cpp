@@ -5,6 +5,8 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QToolBar>
 #include <QScreen>
 #include <QWidget>
 
@@ -74,6 +76,40 @@ void savePlacement(QWidget* window, const Profile& profile)
     writeInt(path, "Top", rect.y());
     writeInt(path, "Width", rect.width());
     writeInt(path, "Height", rect.height());
+}
+
+SavedToolBars readToolBars(const Profile& profile)
+{
+    SavedToolBars saved;
+    try {
+        win::Registry& registry = win::Registry::instance();
+        const std::string path = key(profile, QStringLiteral("Toolbars"));
+        if (auto layout = registry.value(win::RootKey::CurrentUser, path, "Layout"); layout && layout->type == win::ValueType::Binary)
+            saved.layout = QByteArray(reinterpret_cast<const char*>(layout->bytes.data()), static_cast<qsizetype>(layout->bytes.size()));
+        if (auto names = registry.value(win::RootKey::CurrentUser, path, "Names"); names && names->type == win::ValueType::String)
+            saved.names = QString::fromStdString(names->text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    } catch (const std::exception&) {
+    }
+    return saved;
+}
+
+void saveToolBars(QMainWindow* window, const Profile& profile)
+{
+    QStringList names;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (!bar->objectName().isEmpty())
+            names.append(bar->objectName());
+    const QByteArray layout = window->saveState();
+    try {
+        win::Registry& registry = win::Registry::instance();
+        const std::string path = key(profile, QStringLiteral("Toolbars"));
+        registry.setValue(win::RootKey::CurrentUser, path, "Layout",
+                          win::RegValue::fromBinary(std::vector<unsigned char>(layout.begin(), layout.end())));
+        registry.setValue(win::RootKey::CurrentUser, path, "Names",
+                          win::RegValue::fromString(names.join(QLatin1Char('\n')).toStdString()));
+    } catch (const std::exception&) {
+        // A read-only store keeps the old layout, as it keeps window placements.
+    }
 }
 
 QFont EditorOptions::font() const

@@ -920,3 +920,38 @@ TEST_F(HostFixture, TypeLibrarySourceReloadsInPlaceAndClosesAlone)
     EXPECT_EQ(source->GetEditViewCount(), 0);
     EXPECT_EQ(moduleServices()->FindModule(path("Project1.tlb")), library);
 }
+
+TEST_F(HostFixture, ToolBarsKeepTheirPlaceAndVisibilityByNameAddinsBarsMadeLaterIncluded)
+{
+    // An add-in's bar, made as the add-ins make theirs: named and docked after it exists.
+    auto makeLateBar = [](Ide& ide) {
+        QWidget* main = vcl::Application::instance().MainForm();
+        auto* bar = qobject_cast<vcl::ToolBar*>(vcl::newOfSameClass(ide.ToolBar(QStringLiteral("StandardToolBar")), main));
+        bar->setObjectName(QStringLiteral("SourceSafeToolBar"));
+        bar->SetParent(main);
+        bar->setVisible(true);
+        return bar;
+    };
+    MainWindow* main = m_ide->mainWindow();
+    main->show();
+    vcl::ToolBar* late = makeLateBar(*m_ide);
+    QCoreApplication::processEvents();
+    main->addToolBar(Qt::LeftToolBarArea, m_ide->ToolBar(QStringLiteral("ViewToolBar")));
+    main->addToolBar(Qt::BottomToolBarArea, late);
+    late->hide();
+    main->close();
+    m_ide->shutdown();
+    m_ide.reset();
+
+    m_ide = Ide::create(Profile::named(QStringLiteral("delphi")));
+    main = m_ide->mainWindow();
+    main->show();
+    EXPECT_EQ(main->toolBarArea(m_ide->ToolBar(QStringLiteral("ViewToolBar"))), Qt::LeftToolBarArea);
+    EXPECT_EQ(main->toolBarArea(m_ide->ToolBar(QStringLiteral("StandardToolBar"))), Qt::TopToolBarArea);
+    late = makeLateBar(*m_ide);
+    EXPECT_TRUE(late->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(main->toolBarArea(late), Qt::BottomToolBarArea);
+    EXPECT_FALSE(late->isVisible());
+    EXPECT_EQ(main->toolBarArea(m_ide->ToolBar(QStringLiteral("ViewToolBar"))), Qt::LeftToolBarArea);
+}

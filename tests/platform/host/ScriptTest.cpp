@@ -321,3 +321,42 @@ TEST_F(Script, SavedFileKeepsItsLineBreaks)
     EXPECT_EQ(r.exitCode, 0) << r.output.toStdString();
     EXPECT_EQ(qvntest::readFile(path("Unit2.pas").toStdString()), "xunit Unit2;\n\ninterface\n\nimplementation\n\nend.\n");
 }
+
+TEST_F(Script, ToolbarsMenuBringsBackAClosedAddinToolBarWhichStaysAsItWasLeft)
+{
+    const QStringList addin{QStringLiteral("--addin"), QStringLiteral(QVN_TEST_ADDIN)};
+    const IdeRun first = run(R"(
+        function check(what, ok) { if (!ok) throw new Error(what); }
+        ide.processEvents();
+        var bar = ide.find("TestAddinToolBar");
+        check("the add-in's bar shows", bar.visible);
+        var toolbars = ide.find("ViewToolbarsItem");
+        toolbars.trigger();
+        check("View > Toolbars lists every bar's toggle: " + toolbars.items,
+              toolbars.items.join() === "ViewStandardItem,ViewViewItem,ViewTestAddinItem");
+        check("the add-in's entry is checked", ide.find("ViewTestAddinItem").checked);
+        ide.find("ViewTestAddinItem").trigger();
+        check("the entry hides the bar", !bar.visible);
+        var popup = ide.find("ToolbarsPopupMenu");
+        popup.popup();
+        check("the bars' context menu lists them too: " + popup.items,
+              popup.items.join() === "ToolbarsStandardItem,ToolbarsViewItem,ToolbarsTestAddinItem");
+        check("and the hidden one unchecked", !ide.find("ToolbarsTestAddinItem").checked);
+        ide.find("ToolbarsViewItem").trigger();
+        check("the context menu hides the View bar", !ide.find("ViewToolBar").visible);
+        ide.find("FileExitCommand").trigger();
+    )", addin);
+    ASSERT_EQ(first.exitCode, 0) << first.output.toStdString();
+
+    const IdeRun second = run(R"(
+        function check(what, ok) { if (!ok) throw new Error(what); }
+        ide.processEvents();
+        check("the add-in's bar stays closed", !ide.find("TestAddinToolBar").visible);
+        check("and so does the View bar", !ide.find("ViewToolBar").visible);
+        check("the standard bar shows", ide.find("StandardToolBar").visible);
+        ide.find("ViewToolbarsItem").trigger();
+        ide.find("ViewTestAddinItem").trigger();
+        check("View > Toolbars brings it back", ide.find("TestAddinToolBar").visible);
+    )", addin);
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+}

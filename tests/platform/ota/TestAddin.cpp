@@ -1,8 +1,10 @@
 // An add-in for the tests (not Quorvane): entered through the wizard entry
 // point, it registers a wizard, listens to the IDE's notifications, adds a
-// menu after Tools with a key binding, and takes over the Project Manager's
-// popup handler. Everything it sees goes, one line each, to the file named by
+// menu after Tools with a key binding, a tool bar with its View toggle, and
+// takes over the Project Manager's popup handler. Everything it sees goes, one line each, to the file named by
 // $QVN_TEST_ADDIN_LOG. Its terminate procedure undoes all of it.
+#include "vcl/Application.h"
+#include "vcl/ComCtrls.h"
 #include "vcl/Component.h"
 #include "vcl/Menus.h"
 #include "ota/ToolsAPI.h"
@@ -73,6 +75,7 @@ struct State {
     AddInNotifier addInNotifier;
     QPointer<vcl::MenuItem> menu;
     QPointer<vcl::PopupMenu> popup;
+    QPointer<vcl::Action> toggle;
     vcl::Event<void(QObject*)>::Handler keptOnPopup;
 };
 State* g_state = nullptr;
@@ -92,6 +95,7 @@ void terminate()
     if (g_state->popup)
         g_state->popup->OnPopup = g_state->keptOnPopup;
     delete g_state->menu.data();
+    delete g_state->toggle.data(); // the bar stays with the IDE
     delete g_state;
     g_state = nullptr;
 }
@@ -132,6 +136,35 @@ extern "C" __attribute__((visibility("default"))) bool QVNENTRY(const std::share
     menu->Add(run);
     bar->insertAction(top.value(tools + 1), menu);
     g_state->menu = menu;
+    // A tool bar as the standard one, and its toggle among the IDE's View actions.
+    if (vcl::ToolBar* standard = nta->ToolBar(QStringLiteral("StandardToolBar"))) {
+        QWidget* mainForm = vcl::Application::instance().MainForm();
+        auto* bar = qobject_cast<vcl::ToolBar*>(vcl::newOfSameClass(standard, mainForm));
+        bar->setObjectName(QStringLiteral("TestAddinToolBar"));
+        bar->SetCaption(QStringLiteral("Test"));
+        bar->SetPopupMenu(standard->PopupMenu());
+        bar->SetParent(mainForm);
+        auto* button = new vcl::ToolButton(bar);
+        button->setObjectName(QStringLiteral("TestAddinButton"));
+        button->SetAction(nta->GetActionList()->Find(QStringLiteral("HelpAboutCommand")));
+        bar->InsertControl(button, -1);
+        bar->setVisible(true);
+        auto* toggle = new vcl::Action(mainForm);
+        toggle->setObjectName(QStringLiteral("ViewTestAddinCommand"));
+        toggle->setText(QStringLiteral("T&est"));
+        toggle->Category = QStringLiteral("View");
+        toggle->setCheckable(true);
+        toggle->SetActionList(nta->GetActionList());
+        toggle->OnExecute = [nta](QObject*) {
+            if (vcl::ToolBar* found = nta->ToolBar(QStringLiteral("TestAddinToolBar")))
+                found->setVisible(!found->isVisible());
+        };
+        toggle->OnUpdate = [nta, toggle](QObject*) {
+            vcl::ToolBar* found = nta->ToolBar(QStringLiteral("TestAddinToolBar"));
+            toggle->setChecked(found && found->isVisible());
+        };
+        g_state->toggle = toggle;
+    }
     g_state->binding = Supports<IOTAKeyboardServices>(BorlandIDEServices)->AddKeyboardBinding(std::make_shared<Binding>());
 
     // The Project Manager's popup: the IDE's handler first, then one more entry.
