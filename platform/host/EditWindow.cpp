@@ -162,6 +162,8 @@ void EditControl::keyPressEvent(QKeyEvent* event)
         if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
             return;
     }
+    if (twoKeyOrLineCommand(event))
+        return;
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
         setOverwriteMode(!overwriteMode());
         emit cursorPositionChanged();
@@ -176,6 +178,44 @@ void EditControl::keyPressEvent(QKeyEvent* event)
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
+}
+
+bool EditControl::twoKeyOrLineCommand(QKeyEvent* event)
+{
+    const int key = event->key();
+    if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+        return false; // a modifier on its way to the second key
+    if (m_prefix) {
+        // The second key completes the command, with Ctrl or without; it is never typed.
+        const int first = std::exchange(m_prefix, 0);
+        if (first == Qt::Key_Q && key == Qt::Key_Y && !isReadOnly()) {
+            QTextCursor cursor = textCursor();
+            cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        return true;
+    }
+    if (event->modifiers() != Qt::ControlModifier)
+        return false;
+    switch (key) {
+    case Qt::Key_K:
+    case Qt::Key_Q:
+        m_prefix = key;
+        return true;
+    case Qt::Key_Y:
+        if (!isReadOnly()) {
+            // The whole line with its break; the last line keeps its place, emptied.
+            QTextCursor cursor = textCursor();
+            cursor.movePosition(QTextCursor::StartOfBlock);
+            if (!cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor))
+                cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            setTextCursor(cursor);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---------------------------------------------------------------- EditWindow

@@ -38,10 +38,15 @@ protected:
 
 private:
     bool searchFrom(int position);
+    // The IDE's default key mapping where Qt's differs: Ctrl+Y deletes the
+    // line; Ctrl+K and Ctrl+Q begin two-key commands (Ctrl+Q Y deletes to the
+    // end of the line). True when the key was taken.
+    bool twoKeyOrLineCommand(QKeyEvent* event);
 
     bool m_searching = false;
     QString m_search;
     int m_searchStart = 0;
+    int m_prefix = 0; // Qt::Key_K or Qt::Key_Q while a two-key command waits for its second key
 };
 
 class EditWindow : public QWidget {

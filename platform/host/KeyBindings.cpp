@@ -17,14 +17,31 @@ namespace {
 
 class KeyBindingServices : public IOTAKeyBindingServices {
 public:
-    KeyBindingServices(Ide& ide, QList<QObject*>& shortcuts) : m_ide(ide), m_shortcuts(shortcuts) {}
+    KeyBindingServices(Ide& ide, KeyBindings::Entry& entry) : m_ide(ide), m_entry(entry) {}
     bool AddKeyBinding(const QList<TShortCut>& Keys, const TKeyBindingProc& KeyProc, int, const QString&,
                        const QString& MenuItemName) override;
 
 private:
+    // The IDE's actions on that key give it up to the binding while it lives.
+    void shadowActions(const QKeySequence& sequence);
+
     Ide& m_ide;
-    QList<QObject*>& m_shortcuts;
+    KeyBindings::Entry& m_entry;
 };
+
+void KeyBindingServices::shadowActions(const QKeySequence& sequence)
+{
+    vcl::ActionList* actions = m_ide.GetActionList();
+    if (!actions)
+        return;
+    for (vcl::Action* action : actions->Actions()) {
+        QList<QKeySequence> keys = action->shortcuts();
+        if (!keys.removeAll(sequence))
+            continue;
+        m_entry.shadowed.append({action, sequence});
+        action->setShortcuts(keys);
+    }
+}
 
 class KeyContext : public IOTAKeyContext {
 public:
@@ -48,6 +65,7 @@ bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyB
     sequence = QKeySequence(combinations.value(0), combinations.value(1, none), combinations.value(2, none),
                             combinations.value(3, none));
     const TShortCut first = Keys.first();
+    shadowActions(sequence);
     // The key works in the main window and in the editor.
     for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())}) {
         auto* shortcut = new QShortcut(sequence, window);
@@ -63,7 +81,7 @@ bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyB
                 }
             });
         });
-        m_shortcuts.append(shortcut);
+        m_entry.shortcuts.append(shortcut);
     }
     return true;
 }
@@ -74,7 +92,7 @@ void KeyBindings::add(int index, const std::shared_ptr<IOTAKeyboardBinding>& bin
 {
     Entry& entry = m_bindings[index];
     entry.binding = binding;
-    KeyBindingServices services(m_ide, entry.shortcuts);
+    KeyBindingServices services(m_ide, entry);
     vcl::guarded(nullptr, [&] { binding->BindKeyboard(services); });
 }
 
@@ -82,6 +100,9 @@ void KeyBindings::remove(int index)
 {
     const Entry entry = m_bindings.take(index);
     qDeleteAll(entry.shortcuts);
+    for (const auto& [action, key] : entry.shadowed)
+        if (action)
+            action->setShortcuts(action->shortcuts() << key);
 }
 
 bool runMenuItem(QMenuBar* menuBar, const QString& name)

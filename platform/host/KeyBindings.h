@@ -1,10 +1,14 @@
 #pragma once
 // The add-ins' keyboard bindings (IOTAKeyboardServices): each key sequence a
 // binding asks for becomes a shortcut of the main window and of the editor
-// window, running the binding's procedure or the menu item it names.
+// window, running the binding's procedure or the menu item it names. A bound
+// key wins over an IDE action with the same shortcut: the action gives the key
+// up while the binding lives.
 #include "ota/ToolsAPI.h"
 
+#include <QAction>
 #include <QList>
+#include <QPointer>
 #include <QMap>
 #include <memory>
 
@@ -26,11 +30,13 @@ public:
     // Forgets the bindings; their shortcuts go with their windows.
     void clear() { m_bindings.clear(); }
 
-private:
     struct Entry {
         std::shared_ptr<IOTAKeyboardBinding> binding;
         QList<QObject*> shortcuts;
+        QList<std::pair<QPointer<QAction>, QKeySequence>> shadowed; // actions that gave their key up
     };
+
+private:
     Ide& m_ide;
     QMap<int, Entry> m_bindings;
 };

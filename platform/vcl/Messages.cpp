@@ -39,6 +39,8 @@ void WindowProcedure::defaultHandle(Message& message)
 {
     if (!message.Event)
         return;
+    if (message.Event->type() == QEvent::ShortcutOverride)
+        m_keyPassedOn = true;
     QEvent* outer = m_passing;
     m_passing = message.Event;
     QCoreApplication::sendEvent(m_receiver ? m_receiver : m_control, message.Event);
@@ -49,14 +51,34 @@ bool WindowProcedure::eventFilter(QObject* watched, QEvent* event)
 {
     if (event == m_passing)
         return false;
+    // A press being passed on is offered to the shortcuts once more: it was
+    // this procedure's already.
+    if (m_passing && m_passing->type() == QEvent::KeyPress && event->type() == QEvent::ShortcutOverride)
+        return false;
     const bool viewportPaint = watched != m_control && event->type() == QEvent::Paint;
     if (watched != m_control && !viewportPaint)
         return false;
     Message message;
     message.Event = event;
     switch (event->type()) {
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+        // The key went through the procedure when it was offered to the
+        // shortcuts: its press goes on (passed) or ends here (handled).
+        if (auto* key = static_cast<QKeyEvent*>(event); m_offeredKey && *m_offeredKey == key->keyCombination()) {
+            m_offeredKey.reset();
+            return !m_keyPassedOn;
+        }
+        [[fallthrough]];
+    case QEvent::ShortcutOverride: {
+        // A key is offered to the focused control before any shortcut: as
+        // CN_KEYDOWN before the form's menus and actions.
         auto* key = static_cast<QKeyEvent*>(event);
+        if (event->type() == QEvent::ShortcutOverride) {
+            m_offeredKey = key->keyCombination();
+            m_keyPassedOn = false;
+        } else {
+            m_offeredKey.reset();
+        }
         message.Msg = CN_KEYDOWN;
         message.WParam = virtualKey(*key);
         message.LParam = shiftBits(key->modifiers());
@@ -80,6 +102,9 @@ bool WindowProcedure::eventFilter(QObject* watched, QEvent* event)
         Application::instance().HandleException(m_control);
     }
     m_receiver = outerReceiver;
+    // A key the procedure handled is no shortcut's.
+    if (event->type() == QEvent::ShortcutOverride && !m_keyPassedOn)
+        event->accept();
     // The procedure ran (and passed the event on, or chose not to).
     return true;
 }

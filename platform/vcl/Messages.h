@@ -1,13 +1,17 @@
 #pragma once
 // Window messages over Qt events. A control's window procedure is a
 // single-slot event that can be taken over (keep, replace, call, restore);
-// the default procedure lets Qt handle the event. A thread-wide message hook
+// the default procedure lets Qt handle the event. A key reaches the focused
+// control's procedure (CN_KEYDOWN) before menu and action shortcuts see it;
+// one it handles (does not pass on) runs no shortcut. A thread-wide message hook
 // sees activation, dialog initialization and caption changes of every window.
 #include "Event.h"
 
+#include <QKeyCombination>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QEvent;
 class QWidget;
@@ -69,6 +73,10 @@ private:
     QWidget* m_control;
     QObject* m_receiver = nullptr; // where the message's event goes (the control or its viewport)
     QEvent* m_passing = nullptr;   // the event the default handler is delivering
+    // The key last offered before the shortcuts, until its press arrives, and
+    // whether the procedure passed it on.
+    std::optional<QKeyCombination> m_offeredKey;
+    bool m_keyPassedOn = false;
 };
 
 // Sends a message to a control through its window procedure; CN_KEYDOWN

@@ -955,3 +955,74 @@ TEST_F(HostFixture, ToolBarsKeepTheirPlaceAndVisibilityByNameAddinsBarsMadeLater
     EXPECT_FALSE(late->isVisible());
     EXPECT_EQ(main->toolBarArea(m_ide->ToolBar(QStringLiteral("ViewToolBar"))), Qt::LeftToolBarArea);
 }
+
+TEST_F(HostFixture, EditorKeysAsTheIdeMapsThemAndTheControlSeesThemBeforeShortcuts)
+{
+    m_ide->mainWindow()->show(); // its actions' keys work while it shows
+    m_ide->openFile(path("Unit2.pas"));
+    auto buffer = m_ide->topBuffer();
+    EditWindow* window = m_ide->editWindow();
+    EditControl* control = window->control();
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    control->setFocus();
+    const QString original = buffer->plainText(); // "unit Unit2;\n\ninterface\n..."
+    struct Case {
+        const char* what;
+        QList<QKeyCombination> keys;
+        bool readOnly;
+        QString startsWith;
+    };
+    const Case cases[] = {
+        {"Ctrl+Y deletes the line", {Qt::CTRL | Qt::Key_Y}, false, QStringLiteral("\ninterface\n")},
+        {"Ctrl+Y deletes nothing read-only", {Qt::CTRL | Qt::Key_Y}, true, original},
+        {"Ctrl+K B types no B", {Qt::CTRL | Qt::Key_K, Qt::Key_B}, false, original},
+        {"Ctrl+K Ctrl+B types no B either", {Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_B}, false, original},
+        {"Ctrl+Q Y deletes to the line's end", {Qt::CTRL | Qt::Key_Q, Qt::Key_Y}, false, QStringLiteral("\n\ninterface")},
+        {"after a two-key command letters are typed", {Qt::CTRL | Qt::Key_K, Qt::Key_B, Qt::Key_C}, false,
+         QStringLiteral("cunit Unit2;")},
+    };
+    for (const Case& c : cases) {
+        buffer->SetIsReadOnly(false);
+        control->setPlainText(original);
+        buffer->setCursorPosition(0);
+        buffer->SetIsReadOnly(c.readOnly);
+        for (QKeyCombination key : c.keys)
+            QTest::keyClick(window->windowHandle(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(buffer->plainText().startsWith(c.startsWith)) << c.what << ": " << buffer->plainText().toStdString();
+    }
+    buffer->SetIsReadOnly(false);
+    control->setPlainText(original);
+
+    // The control's procedure sees Ctrl+S before File > Save does, and may keep it.
+    vcl::WindowProcedure& procedure = vcl::WindowProcedure::of(control);
+    const auto kept = procedure.WindowProc.handler();
+    bool handled = true;
+    procedure.WindowProc = [&](vcl::Message& message) {
+        if (message.Msg == vcl::CN_KEYDOWN && message.WParam == 'S' && handled)
+            return;
+        kept(message);
+    };
+    control->insertPlainText(QStringLiteral("x"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(read("Unit2.pas").startsWith(QLatin1Char('x'))) << "the procedure kept the key";
+    handled = false;
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(read("Unit2.pas").startsWith(QLatin1Char('x'))) << "passed on, the key saves";
+    procedure.WindowProc = kept;
+
+    // A key bound by an add-in wins over the IDE's action on it, while the binding lives.
+    int bound = 0;
+    auto keyboard = Supports<IOTAKeyboardServices>(BorlandIDEServices);
+    const int binding = keyboard->AddKeyboardBinding(std::make_shared<CallbackBinding>(
+        vcl::scCtrl | 'S', [&](IOTAKeyContext&, TShortCut, TKeyBindingResult&) { ++bound; }));
+    control->insertPlainText(QStringLiteral("y"));
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(bound, 1);
+    EXPECT_FALSE(read("Unit2.pas").startsWith(QStringLiteral("xy"))) << "the action did not save";
+    keyboard->RemoveKeyboardBinding(binding);
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(bound, 1);
+    EXPECT_TRUE(read("Unit2.pas").startsWith(QStringLiteral("xy"))) << "the action has its key back";
+}

@@ -1,10 +1,13 @@
 // Menus as the user opens them: a popup container whose root item sits in a
 // menu bar, popups at a screen point, items linked to actions.
+#include "vcl/Keys.h"
 #include "vcl/Menus.h"
+#include "vcl/Messages.h"
 #include "TestApp.h"
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -74,4 +77,58 @@ TEST_F(Menus, PopupRootInTheMenuBarRunsItsOnClickWhenPulledDown)
     closePopupsSoon();
     container.Popup(10, 10);
     EXPECT_EQ(seen, QStringList{"popup"});
+}
+
+TEST_F(Menus, FocusedControlsWindowProcedureSeesAKeyBeforeTheShortcuts)
+{
+    QMainWindow window;
+    ActionList list(&window);
+    auto* save = new Action(&window);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    save->setShortcutContext(Qt::ApplicationShortcut);
+    save->SetActionList(&list);
+    QStringList seen;
+    save->OnExecute = [&](QObject*) { seen << QStringLiteral("action"); };
+    auto* edit = new QLineEdit(&window);
+    window.setCentralWidget(edit);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+
+    WindowProcedure& procedure = WindowProcedure::of(edit);
+    const auto kept = procedure.WindowProc.handler();
+    bool handleKeys = false;
+    procedure.WindowProc = [&](Message& m) {
+        if (m.Msg == CN_KEYDOWN && m.WParam != VK_CONTROL) {
+            seen << QStringLiteral("key %1").arg(QChar(static_cast<char16_t>(m.WParam)));
+            if (handleKeys)
+                return; // handled: neither the shortcut nor the control gets it
+        }
+        kept(m);
+    };
+    struct Case {
+        const char* what;
+        bool handled;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QStringList seen;
+        QString text;
+    };
+    const Case cases[] = {
+        {"a shortcut passed on runs after the procedure saw it", false, Qt::Key_S, Qt::ControlModifier,
+         {"key S", "action"}, {}},
+        {"a shortcut the procedure handled runs nothing", true, Qt::Key_S, Qt::ControlModifier, {"key S"}, {}},
+        {"a letter passed on is typed once", false, Qt::Key_A, Qt::NoModifier, {"key A"}, QStringLiteral("a")},
+        {"a letter the procedure handled is not typed", true, Qt::Key_A, Qt::NoModifier, {"key A"}, {}},
+    };
+    for (const Case& c : cases) {
+        seen.clear();
+        edit->clear();
+        handleKeys = c.handled;
+        QTest::keyClick(window.windowHandle(), c.key, c.modifiers);
+        EXPECT_EQ(seen, c.seen) << c.what;
+        EXPECT_EQ(edit->text(), c.text) << c.what;
+    }
+    procedure.WindowProc = kept;
 }
