@@ -575,6 +575,27 @@ TEST_F(ItemListDialogs, RowTextsRelativeToTheProjectAndAStatusThatCannotBeAskedI
     }
 }
 
+// The command's own file is checked before the dialog shows, and the list
+// opens scrolled to it.
+TEST_F(ItemListDialogs, CheckItemsScrollsTheFirstCheckedRowToTheTop)
+{
+    TQVNItemList list;
+    for (int i = 0; i < 60; ++i)
+        list.Add(std::make_shared<SampleItem>(QStringLiteral("$/Proj/u%1.pas").arg(i, 2, 10, QLatin1Char('0')),
+                                              local(QStringLiteral("a.pas")), cosNotCheckedOut, false));
+    std::unique_ptr<TFrmItemListView> form(QVNFormFactory->CreateItemListView(nullptr));
+    const std::unique_ptr<TQVNExecute> execute = QVNExecuteFactory->CreateGet();
+    form->Initialize(list, *execute);
+    form->show();
+    TQVNItemList current;
+    current.Add(list.Items(40));
+    current.Add(list.Items(30));
+    form->CheckItems(current);
+    EXPECT_TRUE(form->IsItemChecked(30));
+    EXPECT_TRUE(form->IsItemChecked(40));
+    EXPECT_EQ(form->lvFileList->TopRow(), 30) << "the first checked row in display order";
+}
+
 // Differences and other SourceSafe files come with their own windows; until
 // then the buttons say so.
 TEST_F(ItemListDialogs, ShowDiffAndAddingOtherFilesSayTheyAreNotAvailableYet)
