@@ -18,8 +18,9 @@ namespace {
 
 // More selected items than this show the progress window.
 constexpr int ProgressThreshold = 20;
-// Outcomes waiting for a flush at most: bounds what a power cut can take back.
-constexpr int FlushEvery = 100;
+// Outcomes waiting for a flush at most, as many as a batch writes at once:
+// bounds what a power cut can take back.
+constexpr int FlushEvery = 256;
 constexpr int RepaintEveryMs = 40;
 
 const QString SaveAllMessage = QStringLiteral("All files must be saved for this operation to complete succesfully");

@@ -15,7 +15,7 @@
 // A run shares the syncs of its items' operations through a batch of their
 // database where SourceSafe offers one (IVSSBatches). An outcome is told
 // (OnItemDone, the log, the reload) only once the batch is flushed: every
-// hundred items, before a question (PauseProgress, Cancel) and at the end of
+// 256 items, before a question (PauseProgress, Cancel) and at the end of
 // the run. A file the flush could not finish is a line of the log then.
 #include "QVNTypes.h"
 

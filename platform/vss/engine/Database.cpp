@@ -805,13 +805,11 @@ void Database::get(const Item& item, const std::string& localPath, std::int32_t 
         } else {
             d->settleStaged(localPath);
             d->requireNoFolderLink(fresh, localPath);
-            if (d->staged) {
+            d->removeLeftoversOf(localPath);
+            if (d->staged)
                 d->stageGet(fresh, localPath, flags);
-            } else {
-                removeLeftoverTemporariesOf(localPath);
-                if (auto record = d->getFile(fresh, localPath, flags))
-                    d->recordGets({std::move(*record)});
-            }
+            else if (auto record = d->getFile(fresh, localPath, flags))
+                d->recordGets({std::move(*record)});
         }
     });
 }
@@ -882,7 +880,7 @@ CheckinResult Database::checkin(const Item& file, const std::string& comment, co
         const std::string local = localPath.empty() ? d->myCheckout(fresh.id)->localPath : localPath;
         d->requireNoFolderLink(fresh, local);
         requireStorableFile(local);
-        removeLeftoverTemporariesOf(local);
+        d->removeLeftoversOf(local);
         Bytes text = readFile(local);
         if (!allowConflictMarkers && !fresh.binary && !isBinaryContent(text) && holdsConflictMarkers(textOf(text)))
             throw VSSError(VSS_E_CONFLICT_MARKERS, "The file " + local +

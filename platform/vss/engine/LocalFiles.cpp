@@ -447,16 +447,23 @@ void Database::Impl::recordGets(std::vector<GetRecord> records, const WriteBatch
     }
 }
 
-void Database::Impl::stageGet(const Item& file, const std::string& local, std::int32_t flags)
+void Database::Impl::removeLeftoversOf(const std::string& local)
 {
+    if (!staged)
+        return removeLeftoverTemporariesOf(local);
     const fs::path path(local);
-    auto listed = staged->leftovers.find(path.parent_path().string());
+    const std::string folder = path.parent_path().string();
+    auto listed = staged->leftovers.find(folder);
     if (listed == staged->leftovers.end())
-        listed = staged->leftovers.emplace(path.parent_path().string(), temporariesIn(path.parent_path().string())).first;
+        listed = staged->leftovers.emplace(folder, temporariesIn(folder)).first;
     const auto [first, last] = listed->second.equal_range(path.filename().string());
     for (auto leftover = first; leftover != last; ++leftover)
         removeUnheldTemporary(leftover->second);
     listed->second.erase(first, last);
+}
+
+void Database::Impl::stageGet(const Item& file, const std::string& local, std::int32_t flags)
+{
     writes = &staged->writes;
     std::optional<GetRecord> record;
     try {

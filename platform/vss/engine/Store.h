@@ -295,7 +295,7 @@ struct Database::Impl {
         std::set<std::string> paths; // of the records
         std::vector<std::pair<std::string, std::function<void()>>> steps;
         std::vector<VSSBatchFailure> failures;
-        // The leftover temporaries of each folder a Get wrote in, listed once.
+        // The leftover temporaries of each folder written in, listed once.
         std::map<std::string, std::multimap<std::string, std::string>> leftovers;
     };
 
@@ -400,8 +400,10 @@ struct Database::Impl {
                                        bool readOnly, std::int32_t flags);
     std::optional<GetRecord> getFile(const Item& file, const std::string& local, std::int32_t flags);
     void recordGets(std::vector<GetRecord> records, const WriteBatch* batch = nullptr);
+    // Removes the temporaries a killed write left beside Local; inside a
+    // SharedSyncs each folder is listed once.
+    void removeLeftoversOf(const std::string& local);
     // A Get of one file inside a SharedSyncs: written through its batch, recorded at the next settle.
-    // The temporaries a killed write left beside it go first.
     void stageGet(const Item& file, const std::string& local, std::int32_t flags);
     // The Gets waiting inside a SharedSyncs put in place and recorded, before
     // anything reads Local or its record (an empty Local: any file).
