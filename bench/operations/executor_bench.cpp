@@ -70,6 +70,11 @@ void runAddIn(const fs::path& dir, Samples& samples)
     }
     const AddInSession addIn(ini, work, QStringLiteral("$/work"));
     fs::create_directories(work);
+    // Logged on before the runs are timed, as the user is when giving the command.
+    std::shared_ptr<IQVNDatabase> session;
+    DBManager->GetDatabase(QString::fromStdString(ini), session);
+    if (!session)
+        throw Failure("cannot log on to " + ini);
 
     // The folders of the tree are asked about once: Yes to All.
     auto prompts = std::make_shared<vcl::ScriptedPrompts>();
