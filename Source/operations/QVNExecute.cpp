@@ -71,8 +71,18 @@ void TQVNExecute::RunSingle(const std::shared_ptr<IQVNItem>& Item, const QString
 
 bool TQVNExecute::ProgressShown() const { return FProgress && FProgress->isVisible(); }
 
+void TQVNExecute::RunsStepsOf(TQVNExecute& Steps)
+{
+    FStepExecutors.append(&Steps);
+    Steps.FStepsRunner = this;
+}
+
 void TQVNExecute::PauseProgress()
 {
+    if (FStepsRunner) {
+        FStepsRunner->PauseProgress();
+        return;
+    }
     // Nothing done waits unsaid while the user is asked.
     FlushOutcomes();
     if (ProgressShown())
@@ -81,7 +91,9 @@ void TQVNExecute::PauseProgress()
 
 void TQVNExecute::ResumeProgress()
 {
-    if (ProgressShown())
+    if (FStepsRunner)
+        FStepsRunner->ResumeProgress();
+    else if (ProgressShown())
         FProgress->StartAnimation();
 }
 
@@ -109,6 +121,8 @@ void TQVNExecute::Execute(const TQVNItemList& List, const QString& Comment, TQVN
     });
     std::shared_ptr<TCursorRecall> hourglass;
     BeforeExecute();
+    for (TQVNExecute* steps : FStepExecutors)
+        steps->BeforeExecute();
     FSelected.clear();
     for (int index = 0; index < List.Count(); ++index) {
         bool accept = true;

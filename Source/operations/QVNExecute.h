@@ -49,7 +49,8 @@ public:
     void ExecuteSingle(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags);
     void RunSingle(const std::shared_ptr<IQVNItem>& Item, const QString& Comment);
 
-    // Around every question a step asks, so the animation does not run behind it.
+    // Around every question a step asks, so the animation does not run behind
+    // it; in an executor whose steps another one runs, that one's progress.
     void PauseProgress();
     void ResumeProgress();
 
@@ -68,11 +69,14 @@ public:
     vcl::Event<void(int Index, bool& Accept)> OnFilterItem;
     vcl::Event<void(int Index, QString& Comment)> OnGetComment;
 
-    // At the start of every run: Execute's own, or that of an executor that
-    // runs this one's steps.
-    virtual void BeforeExecute();
-
 protected:
+    // At the start of every run (also of the runs of an executor running
+    // this one's steps).
+    virtual void BeforeExecute();
+    // This executor's runs carry the steps of Steps (a synchronize runs Get,
+    // Check In, ... steps): each run starts them afresh, and their questions
+    // pause this one's progress.
+    void RunsStepsOf(TQVNExecute& Steps);
     virtual std::unique_ptr<TQVNFlags> CreateFlags();
     // The progress window's caption.
     virtual void GetTitle(QString& Title) = 0;
@@ -128,4 +132,6 @@ private:
     QList<TOutcome> FOutcomes;
     QList<TBatch> FBatches;
     bool FFailures = false; // the run's log has lines
+    QList<TQVNExecute*> FStepExecutors;
+    TQVNExecute* FStepsRunner = nullptr; // the executor running this one's steps
 };

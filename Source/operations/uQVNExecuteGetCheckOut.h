@@ -24,12 +24,12 @@ class TQVNExecuteFetching : public TQVNExecute {
 public:
     TQVNExecuteFetching();
     ~TQVNExecuteFetching() override;
-    // Forgets the writeable-file answers of the run before.
-    void BeforeExecute() override;
     // Only a file whose local copy has a place (a local name) can be fetched.
     bool AcceptItem(const std::shared_ptr<IQVNItem>& Item) override;
 
 protected:
+    // Forgets the writeable-file answers of the run before.
+    void BeforeExecute() override;
     // Path matches one of the keep-writeable masks.
     bool KeptWriteable(const QString& Path) const;
     // Makes the folder of Path, asking for each missing level; raises

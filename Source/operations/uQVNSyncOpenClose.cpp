@@ -7,16 +7,12 @@ TQVNExecuteSyncClose::TQVNExecuteSyncClose()
     , FCheckIn(QVNExecuteFactory->CreateCheckIn())
     , FRemoveLocal(QVNExecuteFactory->CreateRemoveLocalFile())
 {
+    RunsStepsOf(*FAdd);
+    RunsStepsOf(*FCheckIn);
+    RunsStepsOf(*FRemoveLocal);
 }
 
 TQVNExecuteSyncClose::~TQVNExecuteSyncClose() = default;
-
-void TQVNExecuteSyncClose::BeforeExecute()
-{
-    FAdd->BeforeExecute();
-    FCheckIn->BeforeExecute();
-    FRemoveLocal->BeforeExecute();
-}
 
 std::uint8_t TQVNExecuteSyncClose::FilterMask() { return 0; }
 

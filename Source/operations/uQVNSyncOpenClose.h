@@ -3,8 +3,9 @@
 // source control (the on-close builder lists those checked out to the user)
 // are checked in, and the local copies of files SourceSafe deleted go. The
 // steps are those of the single operations, run by sub-executors this one
-// owns; only their per-file steps are used, and each run starts theirs
-// afresh, so an answer for all files lasts one run here as it does there.
+// owns; only their per-file steps are used. Each run starts them afresh (an
+// answer for all files lasts one run here as it does there), and their
+// questions pause this executor's progress.
 // (On opening a project the plain Get executor runs over what the on-open
 // builder lists.)
 #include "QVNExecute.h"
@@ -13,7 +14,6 @@ class TQVNExecuteSyncClose : public TQVNExecute {
 public:
     TQVNExecuteSyncClose();
     ~TQVNExecuteSyncClose() override;
-    void BeforeExecute() override;
     std::uint8_t FilterMask() override;
     void ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags) override;
 

@@ -66,18 +66,13 @@ TQVNExecuteSynchronize::TQVNExecuteSynchronize()
     : FGet(QVNExecuteFactory->CreateGet())
     , FCheckOut(QVNExecuteFactory->CreateCheckOut())
 {
+    RunsStepsOf(*FGet);
+    RunsStepsOf(*FCheckOut);
     FRequiresSave = true;
     FReloadAfter = true;
 }
 
 TQVNExecuteSynchronize::~TQVNExecuteSynchronize() = default;
-
-void TQVNExecuteSynchronize::BeforeExecute()
-{
-    TQVNExecuteSyncClose::BeforeExecute();
-    FGet->BeforeExecute();
-    FCheckOut->BeforeExecute();
-}
 
 void TQVNExecuteSynchronize::ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment,
                                          TQVNFlags& Flags)

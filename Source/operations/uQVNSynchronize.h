@@ -28,7 +28,6 @@ class TQVNExecuteSynchronize : public TQVNExecuteSyncClose {
 public:
     TQVNExecuteSynchronize();
     ~TQVNExecuteSynchronize() override;
-    void BeforeExecute() override;
     void ExecuteItem(const std::shared_ptr<IQVNItem>& Item, const QString& Comment, TQVNFlags& Flags) override;
 
 private:

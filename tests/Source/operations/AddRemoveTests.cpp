@@ -152,13 +152,7 @@ TEST_F(AddRemove, AddOfAFileOutsideEveryMappingAsksForItsParent)
                               QRegularExpression::escape(outside) +
                               QStringLiteral("\\. \rWould you like to select it\\?$"),
                           yesOrNo,
-                          [&](const vcl::ShownPrompt&) {
-                              for (QWidget* window : QApplication::topLevelWidgets())
-                                  if (auto* progress = qobject_cast<TFrmExecuteProgress*>(window);
-                                      progress && progress->isVisible())
-                                      progressWhileAsked << progress->windowTitle() +
-                                                                (progress->aniCopying->Active() ? " running" : " paused");
-                          }});
+                          [&](const vcl::ShownPrompt&) { progressWhileAsked = progressShown(); }});
 
         QVNExecuteFactory->CreateAddFile()->Run(list, QString());
 

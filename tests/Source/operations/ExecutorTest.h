@@ -10,8 +10,10 @@
 #include "QVNGlobals.h"
 #include "QVNItemsManagerImpl.h"
 #include "uFrmExecuteLog.h"
+#include "uFrmExecuteProgress.h"
 #include "vss/vssengine.h"
 
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 
@@ -108,6 +110,17 @@ protected:
     {
         const auto db = joe();
         return db->checkouts(vssItem(*db, name));
+    }
+
+    // The progress windows shown right now: each caption with "running" or
+    // "paused" after it, as its animation is.
+    static QStringList progressShown()
+    {
+        QStringList shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* progress = qobject_cast<TFrmExecuteProgress*>(window); progress && progress->isVisible())
+                shown << progress->windowTitle() + (progress->aniCopying->Active() ? " running" : " paused");
+        return shown;
     }
 
     // One entry per execute log shown: its lines.

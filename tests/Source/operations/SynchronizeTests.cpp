@@ -339,3 +339,39 @@ TEST_F(Synchronize, FailingQuestionShowsUnknownStatusAndNoAction)
         EXPECT_EQ(action, "");
     }
 }
+
+// A question of one of the synchronize's steps is asked as the single
+// operations ask it: the synchronize's progress paused behind it, what was
+// done before it told, and no lock of the store held, so Joe checks a file in
+// meanwhile and the run, going on, fetches his version.
+TEST_F(Synchronize, AStepsQuestionPausesTheRunAndHoldsNoLockOfTheStore)
+{
+    accesstest::addFile(ini, "$/Proj/sub", "x.pas", "unit x;\n");
+    setAdminWorkingFolder();
+    joeChecksIn("a.pas", "unit a; // Joe's first\n");
+    vcl::ScriptedPrompts::Expectation question;
+    question.kind = vcl::PromptKind::MessageDialog;
+    question.pattern = exactly("Folder " + adminFolder + "/sub not found, create?");
+    question.answer.result = vcl::mrYes;
+    QStringList progressWhileAsked;
+    question.whileShown = [&](const vcl::ShownPrompt&) {
+        progressWhileAsked = progressShown();
+        EXPECT_EQ(done, (QList<QPair<int, bool>>{{0, true}}));
+        EXPECT_EQ(text("a.pas"), "unit a; // Joe's first\n");
+        joeChecksIn("c.pas", "unit c; // Joe's, while Admin is asked\n");
+    };
+    prompts().expect(question);
+    const auto exec = QVNExecuteFactory->CreateSynchronize();
+    TQVNItemList list = items({"a.pas"});
+    list.Add(itemOf("$/Proj/sub/x.pas"));
+    list.Add(item("c.pas"));
+
+    run(*exec, list);
+
+    EXPECT_TRUE(prompts().pending().isEmpty());
+    EXPECT_EQ(progressWhileAsked, QStringList({"Synchronizing Files... paused"}));
+    EXPECT_EQ(done, (QList<QPair<int, bool>>{{0, true}, {1, true}, {2, true}}));
+    EXPECT_EQ(logs, QList<QStringList>());
+    EXPECT_EQ(text("sub/x.pas"), "unit x;\n");
+    EXPECT_EQ(text("c.pas"), "unit c; // Joe's, while Admin is asked\n");
+}
