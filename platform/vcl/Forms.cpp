@@ -1,8 +1,11 @@
 #include "Forms.h"
 
 #include "Application.h"
+#include "ImageList.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QToolTip>
 
 namespace vcl {
 
@@ -40,6 +43,28 @@ void takeDesignedSize(QWidget* form)
     // Until a window is resized it stands at Qt's default size, not a designed one.
     if (!form->testAttribute(Qt::WA_Resized))
         form->adjustSize();
+}
+
+QFont systemStatusFont()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QFont font;
+        font.setPointSize(8);
+        return font;
+    }
+    return QApplication::font("QStatusBar");
+}
+
+QColor colorToRGB(unsigned color)
+{
+    switch (color) {
+    case clInfoText:
+        return QToolTip::palette().color(QPalette::ToolTipText);
+    case clInfoBk:
+        return QToolTip::palette().color(QPalette::ToolTipBase);
+    default:
+        return colorFromWindows(color);
+    }
 }
 
 } // namespace vcl

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QColor;
 class QFont;
 
 namespace vcl {
@@ -50,5 +51,13 @@ void takeDesignedSize(QWidget* form);
 // Canvas measurements in a font, in pixels.
 int textWidth(const QFont& font, const QString& text);
 int textHeight(const QFont& font, const QString& text);
+
+// The system's metrics by name: the status bar's font of the non-client
+// metrics (an 8-point font where there are none), and the system colours a
+// colour value may name (clInfoText, clInfoBk: the tooltip's text and
+// background) besides plain Windows colour values.
+QFont systemStatusFont();
+constexpr unsigned clInfoText = 0x80000017, clInfoBk = 0x80000018;
+QColor colorToRGB(unsigned color);
 
 } // namespace vcl

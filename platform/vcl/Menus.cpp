@@ -2,10 +2,15 @@
 
 #include "Application.h"
 #include "ImageList.h"
+#include "Messages.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
 
 namespace vcl {
 
@@ -194,9 +199,31 @@ void ActionList::SetImages(ImageList* images)
 
 // ---------------------------------------------------------------- MenuItem
 
-MenuItem::MenuItem(QObject* owner) : QAction(owner)
+namespace {
+
+int g_nextCommand = 1;
+
+// The popup being tracked that holds the item, or null.
+PopupMenu* trackingPopupOf(MenuItem* item)
 {
-    connect(this, &QAction::triggered, this, [this] { Click(); });
+    for (MenuItem* above = item->Parent(); above; above = above->Parent())
+        if (auto* popup = qobject_cast<PopupMenu*>(above->SubMenu()); popup && popup->Items() == above)
+            return popup;
+    return nullptr;
+}
+
+} // namespace
+
+MenuItem::MenuItem(QObject* owner) : QAction(owner), m_command(g_nextCommand++)
+{
+    connect(this, &QAction::triggered, this, [this] {
+        // Chosen in a tracked popup: the owner's window gets the command instead.
+        if (PopupMenu* popup = trackingPopupOf(this); popup && popup->m_tracking) {
+            popup->m_chosen = this;
+            return;
+        }
+        Click();
+    });
 }
 
 // A separator has no text: styles would draw it on the line.
@@ -219,6 +246,7 @@ void MenuItem::SetAction(Action* action)
     if (m_actionChanged)
         disconnect(m_actionChanged);
     m_action = action;
+    m_visibleOwn = false;
     if (action) {
         m_actionChanged = connect(action, &QAction::changed, this, [this] { followAction(); });
         followAction();
@@ -237,9 +265,17 @@ void MenuItem::followAction()
     setEnabled(m_action->isEnabled());
     setCheckable(m_action->isCheckable());
     setChecked(m_action->isChecked());
-    setVisible(m_action->isVisible());
+    if (!m_visibleOwn)
+        setVisible(m_action->isVisible());
     setIcon(m_action->icon());
     setStatusTip(m_action->statusTip());
+}
+
+void MenuItem::SetVisible(bool visible)
+{
+    if (m_action && visible != m_action->isVisible())
+        m_visibleOwn = true;
+    setVisible(visible);
 }
 
 QMenu* MenuItem::ensureMenu()
@@ -348,6 +384,86 @@ bool PopupMenu::RootInAMenu() const
 }
 
 void PopupMenu::Popup(int x, int y) { exec(QPoint(x, y)); }
+
+namespace {
+
+// Where a menu of that size goes: at the point, moved out of the excluded
+// rectangle (down or up when vertical, right or left otherwise) on the screen.
+QPoint trackedPlace(const QPoint& at, const QSize& size, const QRect& exclude, bool vertical, const QRect& screen)
+{
+    QRect place(at, size);
+    if (exclude.isEmpty() || !place.intersects(exclude))
+        return place.topLeft();
+    if (vertical) {
+        const QRect below = place.translated(0, exclude.bottom() + 1 - place.top());
+        const QRect above = place.translated(0, exclude.top() - 1 - place.bottom());
+        place = screen.contains(below) || !screen.contains(above) ? below : above;
+    } else {
+        const QRect right = place.translated(exclude.right() + 1 - place.left(), 0);
+        const QRect left = place.translated(exclude.left() - 1 - place.right(), 0);
+        place = screen.contains(right) || !screen.contains(left) ? right : left;
+    }
+    return place.topLeft();
+}
+
+} // namespace
+
+void PopupMenu::TrackPopup(const QPoint& at, unsigned flags, QWidget* owner, const QRect& exclude)
+{
+    QScreen* screen = QGuiApplication::screenAt(at);
+    const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(-100000, -100000), QSize(200000, 200000));
+    ensurePolished();
+    const QPoint place = trackedPlace(at, sizeHint(), exclude, flags & TPM_VERTICAL, area);
+    m_tracking = true;
+    m_trackFlags = flags;
+    m_chosen = nullptr;
+    installEventFilter(this);
+    exec(place);
+    removeEventFilter(this);
+    m_tracking = false;
+    QPointer<MenuItem> chosen = m_chosen;
+    m_chosen = nullptr;
+    if (!chosen)
+        return;
+    const int command = chosen->Command();
+    QPointer<QWidget> window = owner;
+    QPointer<PopupMenu> self = this;
+    QTimer::singleShot(0, this, [window, self, command, hadOwner = owner != nullptr] {
+        if (window)
+            perform(window, Message{WM_COMMAND, command, 0, 0, {}, nullptr});
+        else if (self && !hadOwner)
+            self->DispatchCommand(command);
+    });
+}
+
+bool PopupMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Without right-button tracking the right button chooses nothing.
+    if (m_tracking && !(m_trackFlags & TPM_RIGHTBUTTON) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+        return true;
+    return QMenu::eventFilter(watched, event);
+}
+
+bool PopupMenu::DispatchCommand(int command)
+{
+    std::function<MenuItem*(const MenuItem*)> find = [&](const MenuItem* root) -> MenuItem* {
+        for (int i = 0; i < root->Count(); ++i)
+            if (MenuItem* item = root->Items(i)) {
+                if (item->Command() == command)
+                    return item;
+                if (MenuItem* below = find(item))
+                    return below;
+            }
+        return nullptr;
+    };
+    MenuItem* item = find(m_root);
+    if (!item)
+        return false;
+    item->Click();
+    return true;
+}
 
 MenuItem* findMenuItem(const MenuItem* root, const QString& name)
 {

@@ -88,6 +88,10 @@ public:
 
     Action* GetAction() const { return m_action; }
     void SetAction(Action* action);
+    // Visible as set by code: a value that differs from the linked action's
+    // stops the item following the action's visibility (as the VCL's action
+    // link does); linking an action again follows it again.
+    void SetVisible(bool visible);
 
     // Sub-items (created on first Add/Insert).
     int Count() const;
@@ -105,6 +109,8 @@ public:
     Event<void(QObject* Sender)> OnClick;
     // As the user choosing the item.
     void Click();
+    // The item's command number, unique in the process (WM_COMMAND's WParam).
+    int Command() const { return m_command; }
 
     // Updates the actions of the sub-items (before the sub-menu shows).
     void UpdateItems();
@@ -115,7 +121,12 @@ private:
 
     QPointer<Action> m_action;
     QMetaObject::Connection m_actionChanged;
+    bool m_visibleOwn = false; // Visible no longer follows the action
+    int m_command;
 };
+
+// TrackPopupMenu's flags (the ones this library heeds).
+constexpr unsigned TPM_LEFTALIGN = 0x0000, TPM_RIGHTBUTTON = 0x0002, TPM_TOPALIGN = 0x0000, TPM_VERTICAL = 0x0040;
 
 class PopupMenu : public QMenu {
     Q_OBJECT
@@ -132,9 +143,28 @@ public:
     Event<void(QObject* Sender)> OnPopup;
     // Shows the menu at a screen point (returns when it closes).
     void Popup(int x, int y);
+    // As TrackPopupMenuEx: shows the menu with its top-left at a screen point
+    // and returns when it closes. Where it would cover the excluded rectangle
+    // (screen coordinates) it moves out of it, below or above with
+    // TPM_VERTICAL, right or left without; TPM_RIGHTBUTTON lets the right
+    // button choose too. The chosen entry runs nothing here: its command is
+    // posted to the owner's window procedure as WM_COMMAND (WParam: the
+    // item's Command), for DispatchCommand; without an owner it is dispatched
+    // from the message loop.
+    void TrackPopup(const QPoint& at, unsigned flags, QWidget* owner, const QRect& exclude = {});
+    // Runs the entry with that command number (its OnClick or action); false
+    // when no entry of this menu has it.
+    bool DispatchCommand(int command);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    friend class MenuItem;
     MenuItem* m_root;
+    bool m_tracking = false;
+    unsigned m_trackFlags = 0;
+    MenuItem* m_chosen = nullptr;
 };
 
 // The item of that name anywhere below root (depth first), or null.

@@ -109,6 +109,44 @@ bool WindowProcedure::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+namespace {
+
+class PostedMessage : public QEvent {
+public:
+    static QEvent::Type type()
+    {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    explicit PostedMessage(const Message& message) : QEvent(type()), message(message) {}
+    Message message;
+};
+
+} // namespace
+
+MessageWindow::MessageWindow(QObject* owner) : QObject(owner) {}
+
+void MessageWindow::Post(unsigned Msg, std::intptr_t WParam, std::intptr_t LParam)
+{
+    QCoreApplication::postEvent(this, new PostedMessage(Message{Msg, WParam, LParam, 0, {}, nullptr}));
+}
+
+std::intptr_t MessageWindow::Send(unsigned Msg, std::intptr_t WParam, std::intptr_t LParam)
+{
+    Message message{Msg, WParam, LParam, 0, {}, nullptr};
+    guarded(this, [&] { WindowProc(message); });
+    return message.Result;
+}
+
+bool MessageWindow::event(QEvent* event)
+{
+    if (event->type() != PostedMessage::type())
+        return QObject::event(event);
+    Message message = static_cast<PostedMessage*>(event)->message;
+    guarded(this, [&] { WindowProc(message); });
+    return true;
+}
+
 std::intptr_t perform(QWidget* control, Message message)
 {
     WindowProcedure& procedure = WindowProcedure::of(control);

@@ -79,6 +79,24 @@ private:
     bool m_keyPassedOn = false;
 };
 
+// A hidden window for messages (the VCL's AllocateHWnd): a message posted to
+// it reaches its procedure from the message loop, after the handler that
+// posted it has returned; one sent runs at once. Messages still on their way
+// when the window is freed are dropped. Exceptions go to the application.
+class MessageWindow : public QObject {
+    Q_OBJECT
+public:
+    explicit MessageWindow(QObject* owner = nullptr);
+
+    // Without a handler a message does nothing and gives 0.
+    Event<void(Message&)> WindowProc;
+    void Post(unsigned Msg, std::intptr_t WParam, std::intptr_t LParam);
+    std::intptr_t Send(unsigned Msg, std::intptr_t WParam, std::intptr_t LParam);
+
+protected:
+    bool event(QEvent* event) override;
+};
+
 // Sends a message to a control through its window procedure; CN_KEYDOWN
 // becomes a key press carrying the virtual key, shift bits and text.
 std::intptr_t perform(QWidget* control, Message message);

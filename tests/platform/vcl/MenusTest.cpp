@@ -1,5 +1,8 @@
-// Menus as the user opens them: a popup container whose root item sits in a
-// menu bar, popups at a screen point, items linked to actions.
+// Menus as the user opens them (a popup container whose root item sits in a
+// menu bar, popups tracked at a screen point, items linked to actions), keys
+// before shortcuts, message windows and the system's named metrics.
+#include "vcl/Application.h"
+#include "vcl/Forms.h"
 #include "vcl/Keys.h"
 #include "vcl/Menus.h"
 #include "vcl/Messages.h"
@@ -7,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QToolTip>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
@@ -131,4 +137,140 @@ TEST_F(Menus, FocusedControlsWindowProcedureSeesAKeyBeforeTheShortcuts)
         EXPECT_EQ(edit->text(), c.text) << c.what;
     }
     procedure.WindowProc = kept;
+}
+
+TEST_F(Menus, TrackedPopupKeepsOutOfTheExcludedRectangleAndPostsTheChosenCommandToItsOwner)
+{
+    QWidget owner;
+    owner.resize(300, 200);
+    owner.show();
+    PopupMenu menu(&owner);
+    QStringList run;
+    auto add = [&](const char* name) {
+        auto* item = new MenuItem(&owner);
+        item->setObjectName(QString::fromLatin1(name));
+        item->SetCaption(QString::fromLatin1(name));
+        item->OnClick = [&run, item](QObject*) { run << item->objectName(); };
+        menu.Items()->Add(item);
+        return item;
+    };
+    add("Get");
+    MenuItem* checkOut = add("CheckOut");
+    QList<std::intptr_t> commands;
+    WindowProcedure& procedure = WindowProcedure::of(&owner);
+    const auto kept = procedure.WindowProc.handler();
+    procedure.WindowProc = [&](Message& m) {
+        kept(m);
+        if (m.Msg == WM_COMMAND) {
+            commands << m.WParam;
+            menu.DispatchCommand(static_cast<int>(m.WParam));
+        }
+    };
+
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Status panels: near the screen's bottom (no room below) and in its middle.
+    const QRect low(screen.left() + 100, screen.bottom() - 40, 153, 20);
+    const QRect middle(screen.left() + 100, screen.center().y(), 153, 20);
+    struct Case {
+        const char* what;
+        QRect panel;
+        unsigned flags;
+        Qt::MouseButton button;
+        bool chosen;
+        bool below;
+    };
+    const Case cases[] = {
+        {"a left click chooses", low, TPM_LEFTALIGN | TPM_VERTICAL, Qt::LeftButton, true, false},
+        {"a right click chooses nothing without right-button tracking", low, TPM_VERTICAL, Qt::RightButton, false, false},
+        {"a right click chooses with right-button tracking", middle, TPM_VERTICAL | TPM_RIGHTBUTTON, Qt::RightButton, true,
+         true},
+    };
+    for (const Case& c : cases) {
+        run.clear();
+        commands.clear();
+        QRect shownAt;
+        QTimer::singleShot(0, [&] {
+            shownAt = menu.geometry();
+            const QPoint entry = menu.actionGeometry(checkOut).center();
+            QTest::mouseClick(&menu, c.button, {}, entry);
+            if (menu.isVisible())
+                menu.close();
+        });
+        menu.TrackPopup(c.panel.topLeft(), c.flags, &owner, c.panel);
+        EXPECT_FALSE(shownAt.intersects(c.panel)) << c.what << ": shown at " << shownAt.y();
+        if (c.below)
+            EXPECT_EQ(shownAt.top(), c.panel.bottom() + 1) << c.what << ": right below the panel";
+        else
+            EXPECT_LE(shownAt.bottom(), c.panel.top()) << c.what << ": above the panel, there is no room below";
+        EXPECT_TRUE(run.isEmpty()) << c.what << ": nothing runs inside the popup";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(commands, c.chosen ? QList<std::intptr_t>{checkOut->Command()} : QList<std::intptr_t>{}) << c.what;
+        EXPECT_EQ(run, c.chosen ? QStringList{"CheckOut"} : QStringList{}) << c.what;
+    }
+    EXPECT_FALSE(menu.DispatchCommand(-1));
+    procedure.WindowProc = kept;
+}
+
+TEST_F(Menus, VisibleSetOnAnItemStopsItFollowingItsAction)
+{
+    QWidget owner;
+    auto* action = new Action(&owner);
+    action->setText(QStringLiteral("Check &In"));
+    auto* item = new MenuItem(&owner);
+    item->SetAction(action);
+    action->setVisible(false);
+    EXPECT_FALSE(item->isVisible()) << "linked, the item follows";
+    action->setVisible(true);
+    EXPECT_TRUE(item->isVisible());
+    item->SetVisible(true); // the action's own value: still linked
+    action->setVisible(false);
+    EXPECT_FALSE(item->isVisible());
+    action->setVisible(true);
+    item->SetVisible(false); // differs from the action: the link lets go of Visible
+    action->setEnabled(false);
+    action->setVisible(true);
+    EXPECT_FALSE(item->isVisible());
+    EXPECT_FALSE(item->isEnabled()) << "the other properties still follow";
+    item->SetAction(action);
+    EXPECT_TRUE(item->isVisible()) << "linked again, it follows again";
+}
+
+TEST_F(Menus, MessageWindowGetsPostedMessagesFromTheLoopInOrder)
+{
+    auto window = std::make_unique<MessageWindow>();
+    QList<std::tuple<unsigned, std::intptr_t, std::intptr_t>> got;
+    window->WindowProc = [&](Message& m) {
+        got.append({m.Msg, m.WParam, m.LParam});
+        if (m.WParam == 3)
+            throw std::runtime_error("a failing request");
+        m.Result = 42;
+    };
+    QStringList shown;
+    auto keptHandler = Application::instance().OnException.handler();
+    Application::instance().OnException = [&](QObject*, const std::exception& e) { shown << e.what(); };
+    window->Post(5687, 1, 0);
+    window->Post(5687, 3, 0);
+    window->Post(5687, 2, 77);
+    EXPECT_TRUE(got.isEmpty()) << "posted messages wait for the loop";
+    EXPECT_EQ(window->Send(0x0400, 9, 8), 42) << "a sent one runs at once";
+    QCoreApplication::processEvents();
+    using M = std::tuple<unsigned, std::intptr_t, std::intptr_t>;
+    EXPECT_EQ(got, (QList<M>{{0x0400u, 9, 8}, {5687u, 1, 0}, {5687u, 3, 0}, {5687u, 2, 77}}));
+    EXPECT_EQ(shown, QStringList{"a failing request"});
+
+    got.clear();
+    window->Post(5687, 1, 0);
+    window.reset(); // freed before the loop ran: the message is dropped
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(got.isEmpty());
+    Application::instance().OnException = keptHandler;
+}
+
+TEST_F(Menus, SystemMetricsByName)
+{
+    EXPECT_EQ(colorToRGB(clInfoText), QToolTip::palette().color(QPalette::ToolTipText));
+    EXPECT_EQ(colorToRGB(clInfoBk), QToolTip::palette().color(QPalette::ToolTipBase));
+    EXPECT_EQ(colorToRGB(0x0000FF), QColor(255, 0, 0)) << "a plain Windows colour value";
+    EXPECT_EQ(systemStatusFont(), QApplication::font("QStatusBar"));
+    EXPECT_GT(textHeight(systemStatusFont(), QStringLiteral("I")), 0);
 }
