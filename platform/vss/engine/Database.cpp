@@ -1014,6 +1014,7 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
 {
     return guarded([&]() -> std::vector<FileStatus> {
         d->settleStaged();
+        d->refreshRecords();
         const Item fresh = d->refresh(project);
         std::map<std::int64_t, int> states;
         auto held = d->db->cached("SELECT c.item, c.user FROM checkouts c JOIN links l ON l.child = c.item "

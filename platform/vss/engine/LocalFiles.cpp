@@ -204,6 +204,7 @@ std::string Database::Impl::trustedHash(const Item& file, const FileStamp& stamp
 bool Database::Impl::differs(const Item& file, const std::string& local, int number, const ContentHashes& version,
                              const std::optional<LocalCopyRecord>& record) const
 {
+    const std::int64_t since = clockNow();
     const auto stamp = stampOf(local);
     if (!stamp)
         return true;
@@ -212,6 +213,7 @@ bool Database::Impl::differs(const Item& file, const std::string& local, int num
     if (localHash.empty()) {
         bytes = readFile(local);
         localHash = comparedHash(file, *bytes);
+        queueRefresh(file, local, {*stamp, since}, record, localHash, *bytes);
     }
     const std::string& wanted = file.binary ? version.hash : version.textHash;
     if (!wanted.empty())
@@ -219,6 +221,44 @@ bool Database::Impl::differs(const Item& file, const std::string& local, int num
     if (!bytes)
         bytes = readFile(local);
     return !isContentOf(file, number, storedForm(file, *bytes));
+}
+
+// Local was read because Record's stamp could not be trusted. When it still
+// holds the bytes recorded, under a stamp trusted from the clock before that
+// stamp was read (git's racy rule again), the record is to take that stamp
+// (refreshRecords), so that the next status costs one stat.
+void Database::Impl::queueRefresh(const Item& file, const std::string& local, const StampSeen& seen,
+                                  const std::optional<LocalCopyRecord>& record, const std::string& localHash,
+                                  const Bytes& bytes) const
+{
+    if (!record || record->item != file.id || !stampTrusted(seen.stamp.mtime, seen.since))
+        return;
+    if (file.binary ? localHash != record->hash
+                    : record->keywords != usesKeywords(file) || localHash != record->textHash ||
+                          blobHash(bytes) != record->hash)
+        return;
+    refreshes.push_back({localKey(local), *record, seen});
+}
+
+// Gives the records queueRefresh found their files' new stamps, in one quick
+// write: never inside an operation's transaction, and only where the record
+// is still the one the file was compared with (another process may have
+// written and recorded the file since). Only a cache: a store that is busy or
+// read-only keeps the records it has.
+void Database::Impl::refreshRecords()
+{
+    if (refreshes.empty() || !sqlite3_get_autocommit(db->handle()))
+        return;
+    const std::vector<RecordRefresh> pending = std::move(refreshes);
+    refreshes.clear();
+    writeCache([&] {
+        for (const RecordRefresh& refresh : pending)
+            db->cached("UPDATE localcopies SET size = ?, mtime = ?, recorded = ? WHERE machine = ? AND path = ? "
+                       "AND item = ? AND size = ? AND mtime = ? AND recorded = ? AND hash = ?")
+                .bind(1, refresh.seen.stamp.size).bind(2, refresh.seen.stamp.mtime).bind(3, refresh.seen.since)
+                .bind(4, machine).bind(5, refresh.key).bind(6, refresh.was.item).bind(7, refresh.was.size)
+                .bind(8, refresh.was.mtime).bind(9, refresh.was.recorded).bind(10, refresh.was.hash).run();
+    });
 }
 
 // The version the text of Local came from: the caller's check-out's when

@@ -213,6 +213,50 @@ std::string Database::create(const std::string& folder)
     });
 }
 
+bool Database::Impl::writeCache(const std::function<void()>& body)
+{
+    if (!hasRecordStamps)
+        return false;
+    sqlite3* const handle = db->handle();
+    const bool seenAll = generationSeen == std::pair{commits.count(*db), lookups.changes()};
+    // Losing this commit to a power cut costs a hash later; the store stays whole either way.
+    struct Quick {
+        sqlite::Database& db;
+        explicit Quick(sqlite::Database& store) : db(store)
+        {
+            db.exec("PRAGMA synchronous=NORMAL");
+            sqlite3_busy_timeout(db.handle(), 0);
+        }
+        ~Quick()
+        {
+            sqlite3_busy_timeout(db.handle(), StoreBusyTimeoutMs);
+            try {
+                db.exec(StoreDurability == sqlite::Database::Durability::Full ? "PRAGMA synchronous=FULL"
+                                                                              : "PRAGMA synchronous=NORMAL");
+            } catch (const sqlite::Error&) {
+            }
+        }
+    } quick(*db);
+    try {
+        sqlite::Transaction tx(*db);
+        // The write lock is held: no other commit comes before this one.
+        const std::uint64_t before = commits.count(*db);
+        const std::int64_t changesBefore = sqlite3_total_changes64(handle);
+        body();
+        const bool changed = sqlite3_total_changes64(handle) != changesBefore;
+        tx.commit();
+        const std::uint64_t after = commits.count(*db);
+        // Only this commit came since generation() last looked: it stays.
+        if (seenAll && before == generationSeen.first && after == before + (changed ? 1 : 0))
+            generationSeen = {after, lookups.changes()};
+        return true;
+    } catch (const sqlite::Error& e) {
+        if (e.isBusy() || e.isReadOnly())
+            return false;
+        throw;
+    }
+}
+
 void Database::Impl::requireStore() const
 {
     const std::string store = joinPath(dataFolder, StoreFileName);
@@ -260,6 +304,13 @@ Database::Database(const std::string& iniPath) : d(std::make_unique<Impl>())
     d->machine = host;
 }
 
-Database::~Database() = default;
+Database::~Database()
+{
+    // What the last status found stays found.
+    try {
+        d->refreshRecords();
+    } catch (const std::exception&) {
+    }
+}
 
 } // namespace vss

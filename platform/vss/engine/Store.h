@@ -253,6 +253,21 @@ struct Database::Impl {
         bool keywords = false;
     };
 
+    // A local file's stamp and the clock just before it was read.
+    struct StampSeen {
+        FileStamp stamp;
+        std::int64_t since = 0;
+    };
+
+    // A local file read and found to hold what its record says under a new
+    // stamp, for refreshRecords.
+    struct RecordRefresh {
+        std::string key;     // localKey of the file
+        LocalCopyRecord was; // the record it was compared with
+        StampSeen seen;
+    };
+    mutable std::vector<RecordRefresh> refreshes;
+
     // A version's content by its hashes: of its bytes and as text.
     struct ContentHashes {
         std::string hash;
@@ -332,6 +347,13 @@ struct Database::Impl {
     bool addColumn(const std::string& table, const std::string& name, const std::string& definition);
     void addMissingColumns();
 
+    // Schema.cpp: runs Body, which only brings a cache in the store up to
+    // date, in a transaction that neither waits for the write lock nor syncs
+    // its commit; false, with nothing changed, when the store is busy or may
+    // not be written. Body's own commit leaves generation() as it was: what
+    // it changes must stay true for those who read it before.
+    bool writeCache(const std::function<void()>& body);
+
     // Schema.cpp: a database folder renamed or removed under an open session
     // would go on being written through the open store, unseen by everybody else.
     void requireStore() const;
@@ -385,6 +407,10 @@ struct Database::Impl {
     std::string trustedHash(const Item& file, const FileStamp& stamp, const std::optional<LocalCopyRecord>& record) const;
     bool differs(const Item& file, const std::string& local, int number, const ContentHashes& version,
                  const std::optional<LocalCopyRecord>& record) const;
+    void queueRefresh(const Item& file, const std::string& local, const StampSeen& seen,
+                      const std::optional<LocalCopyRecord>& record, const std::string& localHash,
+                      const Bytes& bytes) const;
+    void refreshRecords();
     std::optional<int> baseOf(const Item& file, const std::string& local) const;
     Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const;
     std::string backupPathOf(const std::string& local) const;

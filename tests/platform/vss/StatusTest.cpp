@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -79,7 +80,93 @@ Project projectOf(const std::string& name, const std::vector<std::pair<std::stri
     return {ini, project};
 }
 
+// The status of every file of Project as a project's Items asks for it: by
+// name, whether the local copy differs.
+std::map<std::string, bool> statusOf(vss::Database& db, const vss::Item& project)
+{
+    const std::vector<vss::Item> files = db.children(project, false);
+    const std::vector<vss::FileStatus> statuses = db.statusOf(project, files);
+    std::map<std::string, bool> different;
+    for (std::size_t i = 0; i < files.size(); ++i)
+        different[files[i].name] = db.isDifferent(files[i], statuses[i].localPath, statuses[i]);
+    return different;
+}
+
 } // namespace
+
+// A file touched without a change is read once: the status that found it
+// unchanged gives its record the new stamp, within the racy rule, and only
+// where the record is still the one the file was compared with.
+TEST(VssFastStatus, AFileFoundUnchangedIsReadOnce)
+{
+    const Project p = projectOf("status-refresh", {{"a.pas", "unit a;\n"}, {"b.pas", "unit b;\n"},
+                                                   {"c.pas", "unit c;\n"}});
+    auto alice = logOn(p.ini, "Alice", "secret");
+    auto bob = logOn(p.ini, "Bob", "secret");
+    const std::string mine = fs::canonical(qvntest::makeDir("status-refresh-alice")).string();
+    const std::string theirs = fs::canonical(qvntest::makeDir("status-refresh-bob")).string();
+    alice->setWorkingFolder(alice->item("$/P", false), mine);
+    alice->get(alice->item("$/P", false), mine, VSSFLAG_RECURSYES);
+    bob->get(bob->item("$/P", false), theirs, VSSFLAG_RECURSYES);
+    const std::string a = mine + "/a.pas", b = mine + "/b.pas", c = mine + "/c.pas";
+    // a.pas touched a minute ago; b.pas stamped in a whole second still to
+    // come, as a coarse file system stamps a file changed within the status's tick.
+    setMtime(a, clockNs() - 60 * Second);
+    setMtime(b, (clockNs() / Second + 1) * Second);
+    const vss::Item project = alice->item("$/P", false);
+    EXPECT_EQ(statusOf(*alice, project), (std::map<std::string, bool>{{"a.pas", false}, {"b.pas", false},
+                                                                      {"c.pas", false}}));
+    editKeepingStamp(a);
+    editKeepingStamp(b);
+    const auto seen = statusOf(*alice, project);
+    EXPECT_FALSE(seen.at("a.pas")) << "its new stamp is trusted: the file is not read again";
+    EXPECT_TRUE(seen.at("b.pas")) << "a stamp as recent as the status that read it is not trusted";
+
+    // Bob's check-in from his own copy makes Alice's refreshed copy old.
+    const vss::Item fileA = bob->item("$/P/a.pas", false);
+    bob->checkout(fileA, "", theirs + "/a.pas", 0);
+    writeText(theirs + "/a.pas", "unit a; { Bob }\n");
+    bob->checkin(fileA, "", theirs + "/a.pas", 0);
+    EXPECT_TRUE(statusOf(*alice, project).at("a.pas")) << "a newer version was checked in";
+
+    // c.pas is read and found unchanged; before Alice's next status records
+    // that, Bob writes and records a new version there, and the file gets its
+    // old text back with the stamp Alice saw: the stamp Alice found must not
+    // become the stamp of Bob's text.
+    const std::string oldText = readFile(c);
+    const std::int64_t touched = clockNs() - 30 * Second;
+    setMtime(c, touched);
+    EXPECT_FALSE(statusOf(*alice, project).at("c.pas"));
+    const vss::Item fileC = bob->item("$/P/c.pas", false);
+    bob->checkout(fileC, "", c, 0);
+    writeText(c, "unit C;\n");
+    bob->checkin(fileC, "", c, 0);
+    writeText(c, oldText);
+    setMtime(c, touched);
+    EXPECT_TRUE(statusOf(*alice, project).at("c.pas")) << "the file holds version 1, not Bob's version 2";
+}
+
+// The records are only a cache: while another process writes the store, the
+// status neither waits for it nor fails, and records the stamp later.
+TEST(VssFastStatus, ABusyStoreIsLeftAlone)
+{
+    const Project p = projectOf("status-busy", {{"a.pas", "unit a;\n"}});
+    auto db = logOn(p.ini);
+    const std::string work = fs::canonical(qvntest::makeDir("status-busy-work")).string();
+    db->setWorkingFolder(p.item, work);
+    db->get(p.item, work, VSSFLAG_RECURSYES);
+    setMtime(work + "/a.pas", clockNs() - 60 * Second);
+    {
+        auto writer = storeOf(*db);
+        writer.exec("BEGIN IMMEDIATE");
+        for (int round = 0; round < 2; ++round)
+            EXPECT_FALSE(statusOf(*db, p.item).at("a.pas")) << round;
+        writer.exec("COMMIT");
+    }
+    statusOf(*db, p.item);
+    editKeepingStamp(work + "/a.pas");
+    EXPECT_FALSE(statusOf(*db, p.item).at("a.pas")) << "the stamp was recorded once the store was free";
+}
 
 TEST(VssFastStatus, AnswersStayExactForTwoUsersInTwoWorkingFolders)
 {
