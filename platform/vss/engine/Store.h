@@ -74,7 +74,14 @@
 // files are stamped with; two seconds after for whole-second stamps) the record's
 // hash stands for the file, otherwise the file is read and hashed. Either is
 // compared with the version's hashes (the bytes for binary files, text_hash
-// for text); a content is unpacked only when it has no text_hash.
+// for text); a content is unpacked only when it has no text_hash. A file read
+// and found to hold the recorded bytes gives the record its stamp, when that
+// stamp is trusted from the clock before it was read (refreshRecords): at the
+// next statusOf (or when the Database goes), in one transaction that neither
+// syncs nor waits for the lock, never inside another transaction, and only
+// where the record is still the one compared with. A busy or read-only store
+// keeps its records; the write leaves generation() as it was, since an older
+// record stays true (its stamp still tells its content, or no longer matches).
 //
 // Invariants:
 //   1. Each operation is one transaction (a savepoint inside a Batch): a
