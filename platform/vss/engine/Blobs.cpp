@@ -120,18 +120,20 @@ std::string Database::Impl::blobAt(std::int64_t itemId, int number) const
     return q.text(0);
 }
 
-// The hashes of the content of version Number, read from the store alone.
-auto Database::Impl::hashesAt(std::int64_t itemId, int number) const -> ContentHashes
+const std::string& Database::Impl::textHashOf(const std::string& hash) const
 {
-    ContentHashes hashes;
-    hashes.hash = blobAt(itemId, number);
-    if (hasTextHashes) {
-        auto q = db->cached("SELECT text_hash FROM " + blobsForTextHashes() + " WHERE hash = ?");
-        q.bind(1, hashes.hash);
-        if (q.step() && !q.isNull(0))
-            hashes.textHash = q.text(0);
-    }
-    return hashes;
+    if (const auto known = textHashes.find(hash); known != textHashes.end())
+        return known->second;
+    static const std::string notKept;
+    if (!hasTextHashes)
+        return notKept;
+    auto q = db->cached(textHashIndex ? "SELECT text_hash FROM blobs INDEXED BY blobs_text WHERE hash = ?"
+                                      : "SELECT text_hash FROM blobs WHERE hash = ?");
+    q.bind(1, hash);
+    // One not kept yet is kept when the content is stored again.
+    if (!q.step() || q.isNull(0))
+        return notKept;
+    return textHashes.emplace(hash, q.text(0)).first->second;
 }
 
 // Removes the contents of Freed that no version uses any more (shares,

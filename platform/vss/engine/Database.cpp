@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -994,7 +995,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath) const
         if (fresh.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + fresh.spec);
         const int number = d->versionOf(fresh);
-        return d->differs(fresh, localPath, number, d->hashesAt(fresh.id, number), d->recordOf(localPath));
+        return d->differs(fresh, localPath, number, d->blobAt(fresh.id, number), d->recordOf(localPath));
     });
 }
 
@@ -1005,7 +1006,7 @@ bool Database::isDifferent(const Item& file, const std::string& localPath, const
         if (file.isProject())
             throw VSSError(VSS_E_INVALIDARG, "Projects cannot be compared: " + file.spec);
         const bool known = status.localPath == localPath;
-        return d->differs(file, localPath, status.version, {status.hash, status.textHash},
+        return d->differs(file, localPath, status.version, status.hash,
                           known ? status.record : d->recordOf(localPath));
     });
 }
@@ -1016,7 +1017,7 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
         d->settleStaged();
         d->refreshRecords();
         const Item fresh = d->refresh(project);
-        std::map<std::int64_t, int> states;
+        std::unordered_map<std::int64_t, int> states;
         auto held = d->db->cached("SELECT c.item, c.user FROM checkouts c JOIN links l ON l.child = c.item "
                                   "WHERE l.parent = ?");
         held.bind(1, fresh.id);
@@ -1027,60 +1028,58 @@ std::vector<FileStatus> Database::statusOf(const Item& project, const std::vecto
             else if (state != VSSFILE_CHECKEDOUT_ME)
                 state = VSSFILE_CHECKEDOUT;
         }
-        std::map<std::int64_t, std::pair<int, Impl::ContentHashes>> latest;
-        auto tips = d->db->cached(
-            "SELECT v.item, v.number, v.blob, b.text_hash FROM links l JOIN versions v ON v.item = l.child "
-            "LEFT JOIN " + d->blobsForTextHashes("b") + " ON b.hash = v.blob WHERE l.parent = ? AND "
-            "v.blob IS NOT NULL AND v.number = (SELECT MAX(number) FROM versions WHERE item = l.child)");
+        std::unordered_map<std::int64_t, std::pair<int, std::string>> latest; // number and content
+        latest.reserve(files.size());
+        auto tips = d->db->cached("SELECT v.item, v.number, v.blob FROM links l JOIN versions v ON v.item = l.child "
+                                  "WHERE l.parent = ? AND v.blob IS NOT NULL AND "
+                                  "v.number = (SELECT MAX(number) FROM versions WHERE item = l.child)");
         tips.bind(1, fresh.id);
         while (tips.step())
-            latest[tips.int64(0)] = {tips.integer(1), {tips.text(2), tips.isNull(3) ? std::string() : tips.text(3)}};
-        std::map<std::int64_t, std::string> ownFolders;
+            latest.emplace(tips.int64(0), std::pair{tips.integer(1), tips.text(2)});
+        std::unordered_map<std::int64_t, std::string> ownFolders;
         auto folders = d->db->cached("SELECT w.key, w.folder FROM workfolds w JOIN links l ON l.id = w.key "
                                      "WHERE w.user = ? AND w.kind = ? AND l.parent = ?");
         folders.bind(1, d->user).bind(2, FileFolder).bind(3, fresh.id);
         while (folders.step())
-            ownFolders[folders.int64(0)] = folders.text(1);
+            ownFolders.emplace(folders.int64(0), folders.text(1));
         const std::string folder = workingFolder(fresh);
-        std::map<std::string, LocalCopyRecord> records;
-        // A stored name is one plain component: the key of a file below the folder is the folder's and its name.
+        // A stored name is one plain component: the key of a file in the folder is the folder's and its name.
         const std::string prefix = folder.empty() ? std::string() : Impl::localKey(folder) + "/";
+        std::unordered_map<std::string, LocalCopyRecord> records; // by name
         if (!folder.empty() && d->hasRecordStamps) {
-            // The records below the folder, by the range of their paths.
-            auto q = d->db->cached("SELECT path, item, size, mtime, recorded, hash, text_hash, keywords FROM "
-                                   "localcopies WHERE machine = ? AND path > ? AND path < ?");
-            q.bind(1, d->machine).bind(2, prefix).bind(3, prefix.substr(0, prefix.size() - 1) + "0");
+            records.reserve(files.size());
+            // The records of the folder's own files: its range of paths, without those of folders below.
+            auto q = d->db->cached("SELECT substr(path, ?3), item, size, mtime, recorded, hash, text_hash, keywords "
+                                   "FROM localcopies WHERE machine = ?1 AND path > ?2 AND path < ?4 AND "
+                                   "instr(substr(path, ?3), '/') = 0");
+            q.bind(1, d->machine).bind(2, prefix).bind(3, static_cast<std::int64_t>(prefix.size() + 1))
+                .bind(4, prefix.substr(0, prefix.size() - 1) + "0");
             while (q.step())
-                records[q.text(0)] = {q.int64(1), q.int64(2), q.int64(3), q.int64(4), q.text(5), q.text(6),
-                                      q.integer(7) != 0};
+                records.emplace(q.text(0), LocalCopyRecord{q.int64(1), q.int64(2), q.int64(3), q.int64(4), q.text(5),
+                                                           q.text(6), q.integer(7) != 0});
         }
-        std::vector<FileStatus> result;
-        result.reserve(files.size());
-        for (const Item& file : files) {
-            FileStatus status;
-            const auto state = states.find(file.id);
-            status.checkoutState = state == states.end() ? VSSFILE_NOTCHECKEDOUT : state->second;
+        std::vector<FileStatus> result(files.size());
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const Item& file = files[i];
+            FileStatus& status = result[i];
+            if (const auto state = states.find(file.id); state != states.end())
+                status.checkoutState = state->second;
             const auto tip = latest.find(file.id);
             if (file.atVersion == 0 && file.pinnedVersion == 0 && tip != latest.end()) {
                 status.version = tip->second.first;
-                status.hash = tip->second.second.hash;
-                status.textHash = tip->second.second.textHash;
+                status.hash = tip->second.second;
             } else {
                 status.version = d->versionOf(file);
-                const Impl::ContentHashes hashes = d->hashesAt(file.id, status.version);
-                status.hash = hashes.hash;
-                status.textHash = hashes.textHash;
+                status.hash = d->blobAt(file.id, status.version);
             }
-            const auto own = ownFolders.find(file.link);
-            status.localPath = own != ownFolders.end() ? own->second
-                               : folder.empty()        ? std::string()
-                                                       : joinPath(folder, file.name);
-            if (own != ownFolders.end())
+            if (const auto own = ownFolders.find(file.link); own != ownFolders.end()) {
+                status.localPath = own->second;
                 status.record = d->recordOf(status.localPath);
-            else if (!status.localPath.empty())
-                if (const auto found = records.find(prefix + file.name); found != records.end())
-                    status.record = found->second;
-            result.push_back(std::move(status));
+            } else if (!folder.empty()) {
+                status.localPath = joinPath(folder, file.name);
+                if (const auto found = records.find(file.name); found != records.end())
+                    status.record = std::move(found->second);
+            }
         }
         return result;
     });

@@ -182,42 +182,49 @@ std::optional<LocalCopyRecord> Database::Impl::recordOf(const std::string& local
     return LocalCopyRecord{q.int64(0), q.int64(1), q.int64(2), q.int64(3), q.text(4), q.text(5), q.integer(6) != 0};
 }
 
-// The hash Record holds for the local copy of File as "is it different"
-// compares it, when the copy's stamp is still the trusted one recorded;
-// empty otherwise.
-std::string Database::Impl::trustedHash(const Item& file, const FileStamp& stamp,
-                                        const std::optional<LocalCopyRecord>& record) const
+// Record, when the local copy of File still has the stamp recorded there
+// and that stamp can be trusted to tell its content.
+const LocalCopyRecord* Database::Impl::trustedRecord(const Item& file, const FileStamp& stamp,
+                                                     const std::optional<LocalCopyRecord>& record) const
 {
     if (!record || record->item != file.id || FileStamp{record->size, record->mtime} != stamp ||
         !stampTrusted(record->mtime, record->recorded))
-        return {};
-    if (file.binary)
-        return record->hash;
-    // A text hash made under other keyword rules says nothing now.
-    return record->keywords == usesKeywords(file) ? record->textHash : std::string();
+        return nullptr;
+    return &*record;
 }
 
-// Whether Local differs from version Number of File (whose hashes Version
-// holds), as contentsDiffer tells, by hashes: the local file is read only
-// when its stamp is not the trusted one Record holds, and the version is
-// unpacked only when it was stored before text hashes were kept.
-bool Database::Impl::differs(const Item& file, const std::string& local, int number, const ContentHashes& version,
+// Whether Local differs from version Number of File, whose content has the
+// hash Version, as contentsDiffer tells, by hashes: the same bytes are never
+// a difference; otherwise a binary file differs, and a text is compared as
+// text (under the keyword rules in force now). The local file is read only
+// when its stamp is not the trusted one Record holds (or that record's text
+// hash was made under other keyword rules), the version's text hash only when
+// the bytes differ, and the version is unpacked only when it was stored
+// before text hashes were kept.
+bool Database::Impl::differs(const Item& file, const std::string& local, int number, const std::string& version,
                              const std::optional<LocalCopyRecord>& record) const
 {
     const std::int64_t since = clockNow();
     const auto stamp = stampOf(local);
     if (!stamp)
         return true;
-    std::string localHash = trustedHash(file, *stamp, record);
+    const LocalCopyRecord* const trusted = trustedRecord(file, *stamp, record);
+    if (trusted && (trusted->hash == version || file.binary))
+        return trusted->hash != version;
+    std::string localText;
+    if (trusted && trusted->keywords == usesKeywords(file))
+        localText = trusted->textHash;
     std::optional<Bytes> bytes;
-    if (localHash.empty()) {
+    if (localText.empty()) {
         bytes = readFile(local);
-        localHash = comparedHash(file, *bytes);
-        queueRefresh(file, local, {*stamp, since}, record, localHash, *bytes);
+        const std::string bytesHash = blobHash(*bytes);
+        queueRefresh(file, local, {*stamp, since}, record, bytesHash);
+        if (bytesHash == version || file.binary)
+            return bytesHash != version;
+        localText = textHash(storedForm(file, *bytes));
     }
-    const std::string& wanted = file.binary ? version.hash : version.textHash;
-    if (!wanted.empty())
-        return localHash != wanted;
+    if (const std::string& wanted = textHashOf(version); !wanted.empty())
+        return localText != wanted;
     if (!bytes)
         bytes = readFile(local);
     return !isContentOf(file, number, storedForm(file, *bytes));
@@ -228,16 +235,10 @@ bool Database::Impl::differs(const Item& file, const std::string& local, int num
 // stamp was read (git's racy rule again), the record is to take that stamp
 // (refreshRecords), so that the next status costs one stat.
 void Database::Impl::queueRefresh(const Item& file, const std::string& local, const StampSeen& seen,
-                                  const std::optional<LocalCopyRecord>& record, const std::string& localHash,
-                                  const Bytes& bytes) const
+                                  const std::optional<LocalCopyRecord>& record, const std::string& bytesHash) const
 {
-    if (!record || record->item != file.id || !stampTrusted(seen.stamp.mtime, seen.since))
-        return;
-    if (file.binary ? localHash != record->hash
-                    : record->keywords != usesKeywords(file) || localHash != record->textHash ||
-                          blobHash(bytes) != record->hash)
-        return;
-    refreshes.push_back({localKey(local), *record, seen});
+    if (record && record->item == file.id && record->hash == bytesHash && stampTrusted(seen.stamp.mtime, seen.since))
+        refreshes.push_back({localKey(local), *record, seen});
 }
 
 // Gives the records queueRefresh found their files' new stamps, in one quick

@@ -72,9 +72,11 @@
 // Is it different: the local file's stamp (size, mtime) against the record;
 // when equal and the recording began after that mtime (by the coarse clock
 // files are stamped with; two seconds after for whole-second stamps) the record's
-// hash stands for the file, otherwise the file is read and hashed. Either is
-// compared with the version's hashes (the bytes for binary files, text_hash
-// for text); a content is unpacked only when it has no text_hash. A file read
+// hash stands for the file, otherwise the file is read and hashed. The same
+// bytes as the version's are no difference; other bytes are for a binary
+// file, and a text is compared by text_hash (read only then, and remembered
+// per content: it never changes once kept); a content is unpacked only when
+// it has no text_hash. A file read
 // and found to hold the recorded bytes gives the record its stamp, when that
 // stamp is trusted from the clock before it was read (refreshRecords): at the
 // next statusOf (or when the Database goes), in one transaction that neither
@@ -144,6 +146,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -218,11 +221,6 @@ struct Database::Impl {
     bool hasExecutableColumn = true;    // false in a store too old and read-only to get it
     bool hasTextHashes = true;          // blobs.text_hash; false as hasExecutableColumn
     bool textHashIndex = true;          // blobs_text, which covers reading text hashes
-    // FROM blobs as text hashes are best read.
-    std::string blobsForTextHashes(const std::string& alias = "blobs") const
-    {
-        return "blobs " + alias + (textHashIndex ? " INDEXED BY blobs_text" : "");
-    }
     bool hasRecordStamps = true;        // localcopies.recorded, text_hash, keywords; likewise
 
     static constexpr const char* LinkColumns =
@@ -274,12 +272,7 @@ struct Database::Impl {
         StampSeen seen;
     };
     mutable std::vector<RecordRefresh> refreshes;
-
-    // A version's content by its hashes: of its bytes and as text.
-    struct ContentHashes {
-        std::string hash;
-        std::string textHash; // empty for a content stored before text hashes were kept
-    };
+    mutable std::unordered_map<std::string, std::string> textHashes; // textHashOf's, by hash
 
     // What fetching a version into a local file comes to.
     struct Fetched {
@@ -387,7 +380,9 @@ struct Database::Impl {
     std::optional<std::string> readBlob(const std::string& hash, Bytes& content) const;
     Bytes versionContent(const Item& file, int number) const;
     std::string blobAt(std::int64_t itemId, int number) const;
-    ContentHashes hashesAt(std::int64_t itemId, int number) const;
+    // The hash of a content as text (textHash) as the store keeps it; empty
+    // for one stored before text hashes were kept. Remembered: it never changes.
+    const std::string& textHashOf(const std::string& hash) const;
     void removeUnusedBlobs(std::set<std::string> freed);
 
     // Keywords.cpp: stored form and expanded text
@@ -411,12 +406,12 @@ struct Database::Impl {
     void recordLocal(const std::string& local, const Item& file, int number, const Bytes& content, std::int64_t since,
                      std::optional<FileStamp> stamp = std::nullopt);
     std::optional<LocalCopyRecord> recordOf(const std::string& local) const;
-    std::string trustedHash(const Item& file, const FileStamp& stamp, const std::optional<LocalCopyRecord>& record) const;
-    bool differs(const Item& file, const std::string& local, int number, const ContentHashes& version,
+    const LocalCopyRecord* trustedRecord(const Item& file, const FileStamp& stamp,
+                                         const std::optional<LocalCopyRecord>& record) const;
+    bool differs(const Item& file, const std::string& local, int number, const std::string& version,
                  const std::optional<LocalCopyRecord>& record) const;
     void queueRefresh(const Item& file, const std::string& local, const StampSeen& seen,
-                      const std::optional<LocalCopyRecord>& record, const std::string& localHash,
-                      const Bytes& bytes) const;
+                      const std::optional<LocalCopyRecord>& record, const std::string& bytesHash) const;
     void refreshRecords();
     std::optional<int> baseOf(const Item& file, const std::string& local) const;
     Fetched fetch(const Item& file, int number, const std::string& local, std::int32_t flags) const;

@@ -110,8 +110,7 @@ struct LocalCopyRecord {
 struct FileStatus {
     int checkoutState = VSSFILE_NOTCHECKEDOUT;
     int version = 0;             // the version a Get gives
-    std::string hash;            // of that version's content
-    std::string textHash;        // as text; empty when not kept
+    std::string hash;            // of that version's content (its text hash is read when needed)
     std::string localPath;       // its working folder (set or inherited) with its name; empty when none
     std::optional<LocalCopyRecord> record; // of that local path on this machine
 };
