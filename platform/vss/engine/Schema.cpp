@@ -220,10 +220,15 @@ bool Database::Impl::writeCache(const std::function<void()>& body)
     sqlite3* const handle = db->handle();
     const bool seenAll = generationSeen == std::pair{commits.count(*db), lookups.changes()};
     // Losing this commit to a power cut costs a hash later; the store stays whole either way.
+    // The connection's own mode (SharedSyncs sets one) comes back afterwards.
     struct Quick {
         sqlite::Database& db;
+        int synchronous = 2;
         explicit Quick(sqlite::Database& store) : db(store)
         {
+            auto mode = db.cached("PRAGMA synchronous");
+            if (mode.step())
+                synchronous = mode.integer(0);
             db.exec("PRAGMA synchronous=NORMAL");
             sqlite3_busy_timeout(db.handle(), 0);
         }
@@ -231,8 +236,7 @@ bool Database::Impl::writeCache(const std::function<void()>& body)
         {
             sqlite3_busy_timeout(db.handle(), StoreBusyTimeoutMs);
             try {
-                db.exec(StoreDurability == sqlite::Database::Durability::Full ? "PRAGMA synchronous=FULL"
-                                                                              : "PRAGMA synchronous=NORMAL");
+                db.exec("PRAGMA synchronous=" + std::to_string(synchronous));
             } catch (const sqlite::Error&) {
             }
         }
