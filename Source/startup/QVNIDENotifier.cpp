@@ -1,5 +1,15 @@
 #include "QVNIDENotifier.h"
 
+#include "IDEHelpers.h"
+#include "QVNEntry.h"
+#include "QVNGlobals.h"
+#include "QVNProjectManagerImpl.h"
+
+TQVNIDENotifier::TQVNIDENotifier()
+    : FProjectManagerImpl(std::dynamic_pointer_cast<IQVNProjectManagerImpl>(ProjectManager))
+{
+}
+
 void TQVNIDENotifier::Register()
 {
     if (auto services = Supports<IOTAServices>(BorlandIDEServices))
@@ -17,7 +27,18 @@ void TQVNIDENotifier::Unregister()
         services->RemoveNotifier(index);
 }
 
-void TQVNIDENotifier::FileNotification(TOTAFileNotification, const QString&, bool&) {}
+void TQVNIDENotifier::FileNotification(TOTAFileNotification NotifyCode, const QString& FileName, bool&)
+{
+    if (FileName.isEmpty() || NotifyCode != ofnFileOpened)
+        return;
+    GuardIDECallback(nullptr, [&] {
+        const auto module = TIDEHelper::FindModule(FileName);
+        if (!module)
+            return;
+        if (const auto project = Supports<IOTAProject>(module); project && FProjectManagerImpl)
+            FProjectManagerImpl->ProjectOpened(project, true);
+    });
+}
 
 void TQVNIDENotifier::BeforeCompile(const std::shared_ptr<IOTAProject>&, bool&) {}
 

@@ -1,15 +1,19 @@
 #pragma once
-// Hears the IDE's file notifications while it is registered with IOTAServices.
+// Hears the IDE's file notifications while it is registered with
+// IOTAServices: a project opened gets its binding from the project manager.
 #include "QVNTypes.h"
 #include "ota/ToolsAPI.h"
 
 #include <memory>
+
+class IQVNProjectManagerImpl;
 
 class TQVNIDENotifier : public TNotifierObject,
                         public IQVNIDENotifier,
                         public IOTAIDENotifier,
                         public std::enable_shared_from_this<TQVNIDENotifier> {
 public:
+    TQVNIDENotifier();
     void Register() override;
     void Unregister() override;
 
@@ -19,4 +23,5 @@ public:
 
 private:
     int FNotifierIndex = -1;
+    std::shared_ptr<IQVNProjectManagerImpl> FProjectManagerImpl;
 };

@@ -2,12 +2,18 @@
 
 #include "uQVNConvert.h"
 #include "uQVNFactory.h"
+#include "uQVNFilesCommands.h"
 #include "uQVNFormFactory.h"
 #include "uQVNRegistry.h"
 #include "uQVNViewCommands.h"
 #include "uQVNWebCommands.h"
 
 TQVNCommandsFactory::~TQVNCommandsFactory() = default;
+
+std::unique_ptr<TQVNFilesCommands> TQVNCommandsFactory::CreateFilesCommands()
+{
+    return std::make_unique<TQVNFilesCommands>();
+}
 
 std::unique_ptr<TQVNViewCommands> TQVNCommandsFactory::CreateViewCommands()
 {

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class TQVNFilesCommands;
 class TQVNViewCommands;
 class TQVNWebCommands;
 
@@ -15,6 +16,7 @@ class TQVNWebCommands;
 class TQVNCommandsFactory {
 public:
     virtual ~TQVNCommandsFactory();
+    virtual std::unique_ptr<TQVNFilesCommands> CreateFilesCommands();
     virtual std::unique_ptr<TQVNViewCommands> CreateViewCommands();
     virtual std::unique_ptr<TQVNWebCommands> CreateWebCommands();
 };

@@ -20,6 +20,8 @@ namespace {
 // The project manager as the bindings see it: RefreshAll binds the bindings it holds.
 class RefreshingManager : public IQVNProjectManager, public IQVNProjectManagerImpl {
 public:
+    void GetActiveProject(std::shared_ptr<IQVNProject>& Project) override { Project.reset(); }
+    void ProjectOpened(const std::shared_ptr<IOTAProject>&, bool) override {}
     void RefreshAll() override
     {
         ++refreshes;

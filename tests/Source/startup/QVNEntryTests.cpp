@@ -177,7 +177,7 @@ TEST_F(Entry, ConstantsTakeTheProfileOfEitherHost)
 TEST_F(Entry, NotifierLeftAliveAtTerminateIsReported)
 {
     ASSERT_TRUE(enter());
-    auto leftOver = std::make_unique<TQVNNotifier>();
+    auto leftOver = TQVNNotifier::Create<TQVNNotifier>();
     m_prompts->expectMessageBox(QStringLiteral("^1 instances of QVNNotifiers were not freed"), vcl::IDOK);
     m_terminate();
     EXPECT_EQ(WizardIndex, -1);
@@ -191,7 +191,7 @@ TEST_F(Entry, ItemsLeftAliveAtTerminateAreReported)
     std::shared_ptr<IQVNItem> first, second;
     ItemsManager->GetItem(QStringLiteral("$/Proj/a.pas"), QStringLiteral("/srv/vss/SrcSafe.ini"), first, false);
     ItemsManager->GetItem(QStringLiteral("$/Proj/b.pas"), QStringLiteral("/srv/vss/SrcSafe.ini"), second, false);
-    auto leftOver = std::make_unique<TQVNNotifier>();
+    auto leftOver = TQVNNotifier::Create<TQVNNotifier>();
     // A binding holds its project file's item: three items are left.
     std::shared_ptr<IQVNProject> binding;
     QVNFactory->CreateProject(QStringLiteral("/srv/proj/Project1.dpr"), binding);
