@@ -126,12 +126,12 @@ protected:
         ExecutorTest::TearDown();
     }
 
-    // A Delphi project file using the units of its own folder.
+    // A Delphi project file using the units at those paths relative to its folder.
     static void writeProject(const QString& fileName, const QStringList& units)
     {
         QString uses;
         for (const QString& unit : units)
-            uses += QStringLiteral(",\r\n  %1 in '%1.pas'").arg(unit);
+            uses += QStringLiteral(",\r\n  %1 in '%2.pas'").arg(QFileInfo(unit).fileName(), unit);
         const QString text = QStringLiteral("program %1;\r\n\r\nuses\r\n  Forms%2;\r\n\r\nbegin\r\n"
                                             "  Application.Run;\r\nend.\r\n")
                                  .arg(QFileInfo(fileName).completeBaseName(), uses);
@@ -256,8 +256,13 @@ TEST_F(ProjectManagers, ProjectSavedUnderANewNameIsBoundByItsNewName)
     EXPECT_EQ(active(), after);
     EXPECT_EQ(NotifiersManager->Count(), 1) << "no second notifier";
 
-    ASSERT_TRUE(closeInIde(local("Renamed.dpr")));
+    // Saved under a new name once more: the notifier knows the name it had last.
+    ASSERT_TRUE(ide->saveModule(ide->moduleOfFile(local("Renamed.dpr")).get(), local("Again.dpr")));
     EXPECT_EQ(manager().FindBinding(local("Renamed.dpr")), nullptr);
+    ASSERT_NE(manager().FindBinding(local("Again.dpr")), nullptr);
+
+    ASSERT_TRUE(closeInIde(local("Again.dpr")));
+    EXPECT_EQ(manager().FindBinding(local("Again.dpr")), nullptr);
 }
 
 // The module manager hands out one item per file, whatever the spelling, and
@@ -353,8 +358,9 @@ TEST_F(ProjectManagers, OpeningABoundProjectSynchronizesItWhenTheOptionAsks)
 // for a project that is not bound.
 TEST_F(ProjectManagers, OpeningAProjectShowsNothingWithoutSomethingToSynchronize)
 {
+    // Its folder has no mapping; it uses a unit of the bound folder.
     const QString unbound = QFileInfo(adminFolder).absolutePath() + "/Unbound.dpr";
-    writeProject(unbound, {});
+    writeProject(unbound, {"proj/d"});
     struct Case {
         const char* what;
         bool option;
