@@ -405,6 +405,21 @@ TEST(VssDurability, WhatIsReportedDoneIsSynced)
     EXPECT_EQ(readFile(tree + "/f.txt"), "two\n");
 }
 
+// a.txt, b.txt and c.txt added to Project from Work, checked out and changed
+// there; b.txt holds a merge's conflict markers, so its check-in fails.
+std::vector<vss::Item> checkedOutChanged(vss::Database& db, const vss::Item& project, const std::string& work)
+{
+    std::vector<vss::Item> files;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        writeText(work + "/" + name, "one\n");
+        files.push_back(db.addFile(project, work + "/" + name, "", 0));
+        db.checkout(files.back(), "", work + "/" + name, 0);
+        writeText(work + "/" + name, std::string("two ") + name + "\n");
+    }
+    writeText(work + "/b.txt", "<<<<<<< SourceSafe version\nS\n=======\nL\n>>>>>>> Local version\n");
+    return files;
+}
+
 // Check-ins (and an Add) in a Batch: each succeeds or fails alone, none is seen by
 // another user, synced or made read-only before the Batch commits, all are
 // then; a Batch that goes without committing takes them back.
@@ -415,14 +430,7 @@ TEST(VssDurability, ABatchCommitsItsCheckInsTogether)
     auto bob = logOn(ini, "Bob", "secret");
     const vss::Item project = alice->newProject(alice->item("$/", false), "P", "");
     const std::string work = fs::canonical(qvntest::makeDir("batch-work")).string();
-    std::vector<vss::Item> files;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-        writeText(work + "/" + name, "one\n");
-        files.push_back(alice->addFile(project, work + "/" + name, "", 0));
-        alice->checkout(files.back(), "", work + "/" + name, 0);
-        writeText(work + "/" + name, std::string("two ") + name + "\n");
-    }
-    writeText(work + "/b.txt", "<<<<<<< SourceSafe version\nS\n=======\nL\n>>>>>>> Local version\n");
+    const std::vector<vss::Item> files = checkedOutChanged(*alice, project, work);
     const std::string log = fs::canonical(alice->dataFolder()).string() + "/srcsafe.db-wal";
     const auto logSyncs = [&] {
         const auto synced = takeSynced();
@@ -481,14 +489,7 @@ TEST(VssDurability, SharedSyncsMakeTheirOperationsDurableAtTheFlush)
     const vss::Item project = alice->newProject(alice->item("$/", false), "P", "");
     const std::string work = fs::canonical(qvntest::makeDir("shared-work")).string();
     const std::string fetched = fs::canonical(qvntest::makeDir("shared-get")).string();
-    std::vector<vss::Item> files;
-    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-        writeText(work + "/" + name, "one\n");
-        files.push_back(alice->addFile(project, work + "/" + name, "", 0));
-        alice->checkout(files.back(), "", work + "/" + name, 0);
-        writeText(work + "/" + name, std::string("two ") + name + "\n");
-    }
-    writeText(work + "/b.txt", "<<<<<<< SourceSafe version\nS\n=======\nL\n>>>>>>> Local version\n");
+    const std::vector<vss::Item> files = checkedOutChanged(*alice, project, work);
     const std::string log = fs::canonical(alice->dataFolder()).string() + "/srcsafe.db-wal";
     const auto logSynced = [&](const std::vector<FileEvent>& events) {
         return std::any_of(events.begin(), events.end(), [&](const FileEvent& e) { return e.kind == "sync" && e.path == log; });
