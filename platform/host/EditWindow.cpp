@@ -8,6 +8,7 @@
 #include "Placement.h"
 #include "vcl/Prompts.h"
 
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPlainTextDocumentLayout>
@@ -220,12 +221,12 @@ bool EditControl::twoKeyOrLineCommand(QKeyEvent* event)
 
 // ---------------------------------------------------------------- EditWindow
 
-EditWindow::EditWindow(Ide& ide)
+EditWindow::EditWindow(Ide& ide, int index)
     : QWidget(nullptr, Qt::Window), m_ide(ide), m_tabs(new QTabBar(this)), m_control(new EditControl(this)),
       m_status(new vcl::StatusBar(this)), m_localMenu(new vcl::PopupMenu(this))
 {
     vcl::setClassName(this, QStringLiteral("TEditWindow"));
-    setObjectName(QStringLiteral("EditWindow_0"));
+    setObjectName(QStringLiteral("EditWindow_%1").arg(index));
     setWindowTitle(QStringLiteral("Editor"));
     m_empty.setDocumentLayout(new QPlainTextDocumentLayout(&m_empty));
     m_tabs->setObjectName(QStringLiteral("TabControl"));
@@ -311,10 +312,48 @@ EditWindow::~EditWindow()
     hide();
     m_control->setDocument(&m_empty);
     for (const auto& buffer : m_buffers) {
-        buffer->setControl(nullptr);
-        buffer->setOpenInEditor(false);
+        if (buffer->control() == m_control)
+            buffer->setControl(nullptr);
+        buffer->setOpenInEditor(false); // another window over it says so again (relinkBuffers)
     }
     delete m_control;
+}
+
+void EditWindow::closeEvent(QCloseEvent* event)
+{
+    emit closing();
+    QWidget::closeEvent(event);
+}
+
+void EditWindow::relinkBuffers()
+{
+    for (const auto& buffer : m_buffers)
+        buffer->setOpenInEditor(true);
+    if (m_shown && !m_shown->control())
+        m_shown->setControl(m_control);
+}
+
+int EditWindow::addTab(const std::shared_ptr<SourceBuffer>& buffer)
+{
+    int tab = tabOf(buffer.get());
+    if (tab >= 0)
+        return tab;
+    m_buffers.append(buffer);
+    buffer->setOpenInEditor(true);
+    // Every window over the buffer shows its state.
+    buffer->onReadOnlyChanged = [&ide = m_ide] {
+        for (EditWindow* window : ide.editWindows())
+            window->updateStatus();
+    };
+    applyOptions();
+    return m_tabs->addTab(QFileInfo(buffer->GetFileName()).fileName());
+}
+
+void EditWindow::keepBuffer(const std::shared_ptr<SourceBuffer>& buffer)
+{
+    addTab(buffer);
+    if (!m_shown)
+        switchTo(tabOf(buffer.get()));
 }
 
 void EditWindow::applyOptions()
@@ -344,14 +383,7 @@ int EditWindow::tabOf(const SourceBuffer* buffer) const
 
 void EditWindow::showBuffer(const std::shared_ptr<SourceBuffer>& buffer)
 {
-    int tab = tabOf(buffer.get());
-    if (tab < 0) {
-        m_buffers.append(buffer);
-        buffer->setOpenInEditor(true);
-        buffer->onReadOnlyChanged = [this] { updateStatus(); };
-        applyOptions();
-        tab = m_tabs->addTab(QFileInfo(buffer->GetFileName()).fileName());
-    }
+    const int tab = addTab(buffer);
     m_tabs->setCurrentIndex(tab);
     switchTo(tab);
     show();
@@ -366,13 +398,16 @@ void EditWindow::closeBuffer(SourceBuffer* buffer)
     if (tab < 0)
         return;
     if (m_shown.get() == buffer) {
-        buffer->setControl(nullptr);
+        if (buffer->control() == m_control)
+            buffer->setControl(nullptr);
         m_shown.reset();
         m_control->setDocument(&m_empty);
     }
-    buffer->setOpenInEditor(false);
-    buffer->onReadOnlyChanged = nullptr;
     m_buffers.removeAt(tab);
+    buffer->setOpenInEditor(false);
+    for (EditWindow* other : m_ide.editWindows())
+        if (other != this && other->tabOf(buffer) >= 0)
+            buffer->setOpenInEditor(true);
     m_tabs->removeTab(tab);
     if (m_buffers.isEmpty()) {
         hide();
@@ -383,9 +418,9 @@ void EditWindow::closeBuffer(SourceBuffer* buffer)
 void EditWindow::switchTo(int tab)
 {
     std::shared_ptr<SourceBuffer> buffer = m_buffers.value(tab);
-    if (!buffer || buffer == m_shown)
+    if (!buffer || (buffer == m_shown && buffer->control() == m_control))
         return;
-    if (m_shown)
+    if (m_shown && m_shown->control() == m_control)
         m_shown->setControl(nullptr);
     m_shown = buffer;
     m_control->stopIncrementalSearch();

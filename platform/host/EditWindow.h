@@ -52,11 +52,18 @@ private:
 class EditWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit EditWindow(Ide& ide);
+    // The index numbers the window's name ("EditWindow_0", "EditWindow_1"...).
+    EditWindow(Ide& ide, int index);
     ~EditWindow() override;
 
     void showBuffer(const std::shared_ptr<SourceBuffer>& buffer);
+    // Gives the buffer a tab without bringing it to the front.
+    void keepBuffer(const std::shared_ptr<SourceBuffer>& buffer);
     void closeBuffer(SourceBuffer* buffer);
+    QList<std::shared_ptr<SourceBuffer>> buffers() const { return m_buffers; }
+    // After another window over the same buffers went: they are open here, the
+    // one in front shown by this window's control.
+    void relinkBuffers();
     std::shared_ptr<SourceBuffer> topBuffer() const;
     void refreshTabs();
     void applyOptions();
@@ -71,10 +78,17 @@ public:
     void find();
     void findAgain();
     void startIncrementalSearch();
+    void updateStatus();
+
+signals:
+    void closing();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void switchTo(int tab);
-    void updateStatus();
+    int addTab(const std::shared_ptr<SourceBuffer>& buffer);
     int tabOf(const SourceBuffer* buffer) const;
 
     Ide& m_ide;

@@ -38,15 +38,20 @@ std::shared_ptr<Ide> Ide::create(const Profile& profile)
     g_ide = ide.get();
     vcl::Application::instance().Title = profile.productIdentifier;
     ide->m_main = new MainWindow(*ide);
-    ide->m_edit = new EditWindow(*ide);
+    ide->newEditWindow();
     ide->m_projectManager = new ProjectManagerForm(*ide);
     ide->m_toDo = new ToDoWindow(*ide);
     vcl::Application::instance().SetMainForm(ide->m_main);
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, ide.get(), [raw = ide.get()](QWindow* window) {
         if (!window || raw->m_shutDown) // the windows go during shut-down
             return;
-        if (raw->m_edit && window == raw->m_edit->windowHandle())
-            raw->m_frontView = raw->m_edit;
+        for (EditWindow* edit : raw->editWindows())
+            if (window == edit->windowHandle()) {
+                raw->m_frontView = edit;
+                raw->m_frontEdit = edit;
+                if (auto buffer = edit->topBuffer(); buffer && buffer->module())
+                    raw->setCurrentModule(buffer->module());
+            }
         for (const QPointer<FormView>& view : std::as_const(raw->m_formViews))
             if (view && window == view->windowHandle())
                 raw->m_frontView = view.data();
@@ -89,7 +94,8 @@ void Ide::shutdown()
     ToolServices = nullptr;
     delete m_toDo;
     delete m_projectManager;
-    delete m_edit;
+    for (EditWindow* edit : editWindows())
+        delete edit;
     for (auto& view : m_formViews)
         delete view.data();
     for (auto& form : m_typeLibForms)
@@ -97,7 +103,7 @@ void Ide::shutdown()
     delete m_main;
     m_toDo = nullptr;
     m_projectManager = nullptr;
-    m_edit = nullptr;
+    m_editWindows.clear();
     m_main = nullptr;
     m_modules.clear();
 }
@@ -209,7 +215,7 @@ void Ide::showEditor(EditorBase* editor)
         if (!view) {
             view = new FormView(*this, module->form());
             // The designer opens over the code editor, as the IDE places it.
-            view->move(m_edit->geometry().topLeft() + QPoint(60, 40));
+            view->move(editWindow()->geometry().topLeft() + QPoint(60, 40));
         }
         view->show();
         view->raise();
@@ -219,7 +225,7 @@ void Ide::showEditor(EditorBase* editor)
         return;
     }
     if (auto* buffer = dynamic_cast<SourceBuffer*>(editor)) {
-        m_edit->showBuffer(std::static_pointer_cast<SourceBuffer>(buffer->shared_from_this()));
+        editWindow()->showBuffer(std::static_pointer_cast<SourceBuffer>(buffer->shared_from_this()));
         setCurrentModule(module);
     }
 }
@@ -247,7 +253,62 @@ void Ide::setCurrentModule(Module* module)
     emit currentModuleChanged();
 }
 
-std::shared_ptr<SourceBuffer> Ide::topBuffer() const { return m_edit ? m_edit->topBuffer() : nullptr; }
+std::shared_ptr<SourceBuffer> Ide::topBuffer() const
+{
+    EditWindow* front = editWindow();
+    return front ? front->topBuffer() : nullptr;
+}
+
+EditWindow* Ide::editWindow() const
+{
+    if (m_frontEdit)
+        return m_frontEdit;
+    const QList<EditWindow*> windows = editWindows();
+    return windows.isEmpty() ? nullptr : windows.first();
+}
+
+QList<EditWindow*> Ide::editWindows() const
+{
+    QList<EditWindow*> windows;
+    for (const QPointer<EditWindow>& window : m_editWindows)
+        if (window)
+            windows.append(window);
+    return windows;
+}
+
+EditWindow* Ide::newEditWindow()
+{
+    std::shared_ptr<SourceBuffer> shown = topBuffer();
+    auto* window = new EditWindow(*this, m_nextEditWindow++);
+    if (!m_editWindows.isEmpty()) {
+        // Another view: it goes when closed; what only it showed stays open in the first.
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        connect(window, &EditWindow::closing, this, [this, window] { editWindowClosing(window); });
+    }
+    m_editWindows.append(window);
+    m_frontEdit = window;
+    if (m_keyBindings)
+        m_keyBindings->addWindow(window);
+    if (shown)
+        window->showBuffer(shown);
+    return window;
+}
+
+void Ide::editWindowClosing(EditWindow* window)
+{
+    m_editWindows.removeAll(window);
+    if (m_frontEdit == window)
+        m_frontEdit = nullptr;
+    EditWindow* first = editWindows().value(0);
+    if (!first)
+        return;
+    for (const auto& buffer : window->buffers())
+        first->keepBuffer(buffer);
+    connect(window, &QObject::destroyed, this, [this] {
+        for (EditWindow* remaining : editWindows())
+            remaining->relinkBuffers();
+    });
+}
 
 std::shared_ptr<ProjectModule> Ide::activeProject() const
 {
@@ -279,7 +340,8 @@ void Ide::closeWindowsOf(Module* module)
 {
     for (const auto& editor : module->editors())
         if (auto buffer = std::dynamic_pointer_cast<SourceBuffer>(editor))
-            m_edit->closeBuffer(buffer.get());
+            for (EditWindow* edit : editWindows())
+                edit->closeBuffer(buffer.get());
     if (auto view = m_formViews.take(module))
         delete view.data();
     if (auto form = m_typeLibForms.take(module))
@@ -317,7 +379,7 @@ bool Ide::closeModule(Module* module, bool force)
     module->notifyDestroyed();
     m_modules.removeAll(keep);
     if (m_current.lock() == keep)
-        setCurrentModule(m_edit->topBuffer() ? m_edit->topBuffer()->module() : nullptr);
+        setCurrentModule(topBuffer() ? topBuffer()->module() : nullptr);
     if (m_activeProject.lock() == keep) {
         m_activeProject.reset();
         for (const auto& other : m_modules)
@@ -370,7 +432,8 @@ bool Ide::saveModule(Module* module, const QString& newFileName)
             project->addUnit(module->GetFileName());
         }
     module->notifyRenamed(module->GetFileName());
-    m_edit->refreshTabs();
+    for (EditWindow* edit : editWindows())
+        edit->refreshTabs();
     emit modulesChanged();
     return true;
 }
@@ -544,7 +607,8 @@ bool Ide::CloseFile(const QString& FileName)
     // Closing a type library's source closes its page; the library stays open.
     if (module->kind() == Module::Kind::TypeLib && !sameFile(FileName, module->GetFileName())) {
         if (auto* buffer = dynamic_cast<SourceBuffer*>(module->editorFor(FileName)))
-            m_edit->closeBuffer(buffer);
+            for (EditWindow* edit : editWindows())
+                edit->closeBuffer(buffer);
         return true;
     }
     return closeModule(module.get(), false);

@@ -57,7 +57,11 @@ public:
 
     const Profile& profile() const { return m_profile; }
     MainWindow* mainWindow() const { return m_main; }
-    EditWindow* editWindow() const { return m_edit; }
+    // The edit window in front (the one activated last), and all of them.
+    EditWindow* editWindow() const;
+    QList<EditWindow*> editWindows() const;
+    // View > New Edit Window: another window over the front one's file.
+    EditWindow* newEditWindow();
     ProjectManagerForm* projectManager() const { return m_projectManager; }
     ToDoWindow* toDoWindow() const { return m_toDo; }
 
@@ -158,10 +162,13 @@ private:
     explicit Ide(const Profile& profile);
     void showModule(Module* module);
     void closeWindowsOf(Module* module);
+    void editWindowClosing(EditWindow* window);
 
     Profile m_profile;
     MainWindow* m_main = nullptr;
-    EditWindow* m_edit = nullptr;
+    QList<QPointer<EditWindow>> m_editWindows; // the first lives as long as the IDE
+    QPointer<EditWindow> m_frontEdit;
+    int m_nextEditWindow = 0;
     ProjectManagerForm* m_projectManager = nullptr;
     ToDoWindow* m_toDo = nullptr;
     QMap<Module*, QPointer<FormView>> m_formViews;

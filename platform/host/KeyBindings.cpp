@@ -66,23 +66,22 @@ bool KeyBindingServices::AddKeyBinding(const QList<TShortCut>& Keys, const TKeyB
                             combinations.value(3, none));
     const TShortCut first = Keys.first();
     shadowActions(sequence);
-    // The key works in the main window and in the editor.
-    for (QWidget* window : {static_cast<QWidget*>(m_ide.mainWindow()), static_cast<QWidget*>(m_ide.editWindow())}) {
-        auto* shortcut = new QShortcut(sequence, window);
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, window, [KeyProc, MenuItemName, first] {
-            vcl::guarded(nullptr, [&] {
-                if (KeyProc) {
-                    KeyContext context;
-                    TKeyBindingResult result = krHandled;
-                    KeyProc(context, first, result);
-                } else {
-                    Ide::instance().runMenuItem(MenuItemName);
-                }
-            });
-        });
-        m_entry.shortcuts.append(shortcut);
-    }
+    KeyBindings::Bound bound{sequence, [KeyProc, MenuItemName, first] {
+                                 vcl::guarded(nullptr, [&] {
+                                     if (KeyProc) {
+                                         KeyContext context;
+                                         TKeyBindingResult result = krHandled;
+                                         KeyProc(context, first, result);
+                                     } else {
+                                         Ide::instance().runMenuItem(MenuItemName);
+                                     }
+                                 });
+                             }};
+    // The key works in the main window and in every edit window.
+    KeyBindings::addShortcut(m_entry, bound, m_ide.mainWindow());
+    for (EditWindow* window : m_ide.editWindows())
+        KeyBindings::addShortcut(m_entry, bound, window);
+    m_entry.bound.append(bound);
     return true;
 }
 
@@ -96,10 +95,26 @@ void KeyBindings::add(int index, const std::shared_ptr<IOTAKeyboardBinding>& bin
     vcl::guarded(nullptr, [&] { binding->BindKeyboard(services); });
 }
 
+void KeyBindings::addShortcut(Entry& entry, const Bound& bound, QWidget* window)
+{
+    auto* shortcut = new QShortcut(bound.sequence, window);
+    shortcut->setContext(Qt::WindowShortcut);
+    QObject::connect(shortcut, &QShortcut::activated, window, bound.run);
+    entry.shortcuts.append(shortcut);
+}
+
+void KeyBindings::addWindow(QWidget* window)
+{
+    for (Entry& entry : m_bindings)
+        for (const Bound& bound : std::as_const(entry.bound))
+            addShortcut(entry, bound, window);
+}
+
 void KeyBindings::remove(int index)
 {
     const Entry entry = m_bindings.take(index);
-    qDeleteAll(entry.shortcuts);
+    for (const QPointer<QObject>& shortcut : entry.shortcuts)
+        delete shortcut.data();
     for (const auto& [action, key] : entry.shadowed)
         if (action)
             action->setShortcuts(action->shortcuts() << key);

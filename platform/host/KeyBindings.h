@@ -8,12 +8,15 @@
 
 #include <QAction>
 #include <QList>
+#include <QKeySequence>
 #include <QPointer>
+#include <functional>
 #include <QMap>
 #include <memory>
 
 class QMenuBar;
 class QObject;
+class QWidget;
 
 namespace host {
 
@@ -30,11 +33,20 @@ public:
     // Forgets the bindings; their shortcuts go with their windows.
     void clear() { m_bindings.clear(); }
 
+    // Gives a window made later (another edit window) the bound keys.
+    void addWindow(QWidget* window);
+
+    struct Bound {
+        QKeySequence sequence;
+        std::function<void()> run;
+    };
     struct Entry {
         std::shared_ptr<IOTAKeyboardBinding> binding;
-        QList<QObject*> shortcuts;
+        QList<Bound> bound;
+        QList<QPointer<QObject>> shortcuts; // they go with their windows too
         QList<std::pair<QPointer<QAction>, QKeySequence>> shadowed; // actions that gave their key up
     };
+    static void addShortcut(Entry& entry, const Bound& bound, QWidget* window);
 
 private:
     Ide& m_ide;

@@ -362,6 +362,9 @@ void MainWindow::buildMenus()
          action(QStringLiteral("ViewToggleFormCommand"), QStringLiteral("Toggle Form/&Unit"), QStringLiteral("View"),
                 picToggle, [this] { m_ide.toggleFormUnit(); },
                 QKeySequence(Qt::Key_F12)));
+    item(view, QStringLiteral("ViewNewEditorItem"),
+         action(QStringLiteral("ViewNewEditorCommand"), QStringLiteral("New &Edit Window"), QStringLiteral("View"), -1,
+                [this] { m_ide.newEditWindow(); }));
     separator(view, QStringLiteral("N5"));
     vcl::MenuItem* toolbars = new vcl::MenuItem(this);
     toolbars->setObjectName(QStringLiteral("ViewToolbarsItem"));

@@ -1026,3 +1026,54 @@ TEST_F(HostFixture, EditorKeysAsTheIdeMapsThemAndTheControlSeesThemBeforeShortcu
     EXPECT_EQ(bound, 1);
     EXPECT_TRUE(read("Unit2.pas").startsWith(QStringLiteral("xy"))) << "the action has its key back";
 }
+
+TEST_F(HostFixture, NewEditWindowsShowTheSameBuffersAndWhatOnlyOneShowedStaysOpenWhenItCloses)
+{
+    int bound = 0;
+    auto keyboard = Supports<IOTAKeyboardServices>(BorlandIDEServices);
+    const int binding = keyboard->AddKeyboardBinding(std::make_shared<CallbackBinding>(
+        vcl::scCtrl | vcl::scShift | 'B', [&](IOTAKeyContext&, TShortCut, TKeyBindingResult&) { ++bound; }));
+    QStringList activated;
+    const int hook = vcl::addMessageHook([&](QWidget* window, vcl::Message& m) {
+        if (m.Msg == vcl::WM_ACTIVATE && vcl::isClass(window, QStringLiteral("TEDITWINDOW")))
+            activated << window->objectName();
+    });
+    m_ide->openFile(path("Unit1.pas"));
+    EditWindow* first = m_ide->editWindow();
+    auto unit1 = m_ide->topBuffer();
+    ASSERT_TRUE(vcl::triggerIfEnabled(m_ide->GetActionList()->Find(QStringLiteral("ViewNewEditorCommand"))));
+    EditWindow* second = m_ide->editWindow();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->objectName(), QStringLiteral("EditWindow_1"));
+    EXPECT_EQ(second->topBuffer(), unit1) << "the new window shows the front file";
+    second->show();
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    EXPECT_EQ(activated.value(activated.size() - 1), QStringLiteral("EditWindow_1"));
+
+    // Typed in the second window, the text is the buffer's, also in the first.
+    QTest::keyClick(second->windowHandle(), Qt::Key_Z);
+    EXPECT_TRUE(unit1->plainText().startsWith(QLatin1Char('z')));
+    EXPECT_TRUE(first->control()->toPlainText().startsWith(QLatin1Char('z')));
+    QTest::keyClick(second->windowHandle(), Qt::Key_B, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(bound, 1) << "the add-ins' keys work in the new window";
+
+    // A file opened while the second window is in front opens there; closing
+    // that window leaves it open in the first.
+    m_ide->openFile(path("Unit2.pas"));
+    auto unit2 = m_ide->topBuffer();
+    EXPECT_EQ(second->topBuffer(), unit2);
+    EXPECT_EQ(first->topBuffer(), unit1);
+    QPointer<EditWindow> closed = second;
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(m_ide->editWindows(), QList<EditWindow*>{first});
+    EXPECT_TRUE(first->buffers().contains(unit2));
+    EXPECT_NE(unit2->GetTopView(), nullptr) << "still open in an editor";
+    EXPECT_EQ(unit1->control(), first->control()) << "the first window's control serves the buffer again";
+    unit1->setCursorPosition(1);
+    EXPECT_EQ(first->control()->textCursor().position(), 1);
+    vcl::removeMessageHook(hook);
+    keyboard->RemoveKeyboardBinding(binding);
+}
