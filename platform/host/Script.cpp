@@ -2,6 +2,7 @@
 
 #include "Addins.h"
 #include "vcl/AnsiText.h"
+#include "vcl/Application.h"
 #include "vcl/ComCtrls.h"
 #include "vcl/Component.h"
 #include "EditWindow.h"
@@ -34,7 +35,11 @@
 #include <QTabBar>
 #include <QTextStream>
 #include <QTreeWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTimer>
 #include <QtTest/qtestkeyboard.h>
+#include <QtTest/qtestmouse.h>
 #include <cstdio>
 
 namespace host {
@@ -105,6 +110,7 @@ class ComponentRef : public QObject {
     Q_PROPERTY(bool visible READ visible)
     Q_PROPERTY(bool checked READ checked)
     Q_PROPERTY(QStringList items READ items)
+    Q_PROPERTY(QVariantList buttons READ buttons)
     Q_PROPERTY(bool exists READ exists)
 public:
     explicit ComponentRef(QObject* target) : m_target(target) {}
@@ -191,6 +197,30 @@ public:
         return list;
     }
     bool exists() const { return !m_target.isNull(); }
+    // A tool bar's buttons from left to right: the action's name (else the
+    // button's), enabled, checked, visible, hint and middle (x, y on the bar),
+    // as the bar shows them now.
+    QVariantList buttons() const
+    {
+        QVariantList list;
+        auto* bar = qobject_cast<QToolBar*>(m_target.data());
+        if (!bar)
+            return list;
+        for (QAction* action : bar->actions())
+            if (auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action))) {
+                QAction* shown = button->defaultAction();
+                if (shown)
+                    vcl::updateAction(shown);
+                list.append(QVariantMap{{QStringLiteral("name"), shown ? shown->objectName() : button->objectName()},
+                                        {QStringLiteral("enabled"), button->isEnabled()},
+                                        {QStringLiteral("checked"), button->isChecked()},
+                                        {QStringLiteral("visible"), button->isVisible()},
+                                        {QStringLiteral("hint"), button->toolTip()},
+                                        {QStringLiteral("x"), button->geometry().center().x()},
+                                        {QStringLiteral("y"), button->geometry().center().y()}});
+            }
+        return list;
+    }
 
     // Chooses the item, runs the action, presses the button. A menu item with
     // sub-items opens (its OnClick runs); a popup menu opens (its OnPopup runs).
@@ -204,6 +234,31 @@ public:
     Q_INVOKABLE void click(int x = -1, int y = -1)
     {
         press(x, y);
+        raisePromptFailures();
+    }
+    // A right-button click there: press, release and the context-menu request
+    // the mouse makes. A popup it opens is answered by what ide.choose queued.
+    Q_INVOKABLE void rightClick(int x = -1, int y = -1)
+    {
+        press(x, y, Qt::RightButton);
+        raisePromptFailures();
+    }
+    // The mouse comes to rest over that point (the middle when none): the
+    // control under it gets the request for its hint; ide.hint reads it.
+    Q_INVOKABLE void hover(int x = -1, int y = -1)
+    {
+        auto* widget = qobject_cast<QWidget*>(m_target.data());
+        if (!widget)
+            return;
+        const QPoint pos = x < 0 ? widget->rect().center() : QPoint(x, y);
+        QWidget* under = widget->childAt(pos);
+        if (!under)
+            under = widget;
+        const QPoint local = under->mapFrom(widget, pos);
+        QMouseEvent move(QEvent::MouseMove, local, under->mapToGlobal(local), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(under, &move);
+        QHelpEvent help(QEvent::ToolTip, local, under->mapToGlobal(local));
+        QCoreApplication::sendEvent(under, &help);
         raisePromptFailures();
     }
 
@@ -241,24 +296,38 @@ private:
                 return;
             }
     }
-    void press(int x, int y)
+    void press(int x, int y, Qt::MouseButton mouseButton = Qt::LeftButton)
     {
-        if (auto* button = qobject_cast<QAbstractButton*>(m_target.data())) {
-            button->click();
-            return;
+        if (mouseButton == Qt::LeftButton) {
+            if (auto* button = qobject_cast<QAbstractButton*>(m_target.data())) {
+                button->click();
+                return;
+            }
+            if (auto* action = qobject_cast<QAction*>(m_target.data())) {
+                action->trigger();
+                return;
+            }
         }
-        if (auto* action = qobject_cast<QAction*>(m_target.data())) {
-            action->trigger();
-            return;
-        }
-        if (auto* widget = qobject_cast<QWidget*>(m_target.data())) {
-            const QPoint pos = x < 0 ? widget->rect().center() : QPoint(x, y);
-            QMouseEvent press(QEvent::MouseButtonPress, pos, widget->mapToGlobal(pos), Qt::LeftButton, Qt::LeftButton,
-                              Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, pos, widget->mapToGlobal(pos), Qt::LeftButton, Qt::NoButton,
-                                Qt::NoModifier);
+        if (auto* target = qobject_cast<QWidget*>(m_target.data())) {
+            QPoint pos = x < 0 ? target->rect().center() : QPoint(x, y);
+            // The right button goes where the mouse is: to the control under the point.
+            QWidget* widget = target;
+            if (QWidget* under = target->childAt(pos); under && mouseButton == Qt::RightButton) {
+                pos = under->mapFrom(target, pos);
+                widget = under;
+            }
+            const QPoint global = widget->mapToGlobal(pos);
+            QPointer<QWidget> alive = widget;
+            QMouseEvent press(QEvent::MouseButtonPress, pos, global, mouseButton, mouseButton, Qt::NoModifier);
             QCoreApplication::sendEvent(widget, &press);
-            QCoreApplication::sendEvent(widget, &release);
+            if (alive) {
+                QMouseEvent release(QEvent::MouseButtonRelease, pos, global, mouseButton, Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(widget, &release);
+            }
+            if (alive && mouseButton == Qt::RightButton) {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, pos, global);
+                QCoreApplication::sendEvent(widget, &menu);
+            }
         }
     }
 
@@ -515,6 +584,48 @@ void typeInto(QWidget* control, const QString& keys)
     raisePromptFailures();
 }
 
+// ide.choose(name) answers the next popup menu that opens: a click on its
+// entry of that name (null: the popup closes choosing nothing). The last popup
+// shown stays readable as ide.lastPopup.
+class PopupChooser : public QObject {
+public:
+    QList<QJSValue> choices;
+    QPointer<QMenu> lastPopup;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (event->type() != QEvent::Show || !menu || !menu->isWindow())
+            return false;
+        lastPopup = menu;
+        if (choices.isEmpty())
+            return false;
+        const QJSValue choice = choices.takeFirst();
+        QTimer::singleShot(0, menu, [menu, choice] { choose(menu, choice); });
+        return false;
+    }
+
+private:
+    static void choose(QMenu* menu, const QJSValue& choice)
+    {
+        if (choice.isNull()) {
+            menu->close();
+            return;
+        }
+        const QString name = choice.toString();
+        for (QAction* action : menu->actions())
+            if (action->objectName() == name && action->isVisible()) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                if (menu->isVisible()) // a disabled entry chooses nothing
+                    menu->close();
+                return;
+            }
+        g_script.prompts->fail(QStringLiteral("no entry \"%1\" in the popup %2").arg(name, menu->objectName()));
+        menu->close();
+    }
+};
+
 class EditorRef : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString fileName READ fileName)
@@ -574,8 +685,13 @@ class IdeRef : public QObject {
     Q_PROPERTY(QString activeProject READ activeProject)
     Q_PROPERTY(QString product READ product)
     Q_PROPERTY(QString activeWindow READ activeWindow)
+    Q_PROPERTY(QString hint READ hint)
+    Q_PROPERTY(QJSValue lastPopup READ lastPopup)
 public:
-    IdeRef(Ide& ide, QJSEngine& engine, vcl::ScriptedPrompts& prompts) : m_ide(ide), m_engine(engine), m_prompts(prompts) {}
+    IdeRef(Ide& ide, QJSEngine& engine, vcl::ScriptedPrompts& prompts, PopupChooser& popups)
+        : m_ide(ide), m_engine(engine), m_prompts(prompts), m_popups(popups)
+    {
+    }
 
     bool exitRequested = false;
     int exitCode = 0;
@@ -590,6 +706,18 @@ public:
     QString product() const { return m_ide.profile().productIdentifier; }
     // The name of the window the keyboard goes to, empty when none is active.
     QString activeWindow() const { return QApplication::activeWindow() ? QApplication::activeWindow()->objectName() : QString(); }
+    // The text of the hint showing now, empty when none shows.
+    QString hint() const
+    {
+        vcl::HintWindow* window = vcl::Application::instance().ActiveHintWindow();
+        return window && window->isVisible() ? window->caption() : QString();
+    }
+    QJSValue lastPopup()
+    {
+        return m_popups.lastPopup ? m_engine.newQObject(new ComponentRef(m_popups.lastPopup)) : QJSValue(QJSValue::NullValue);
+    }
+    // The next popup menu that opens chooses its entry of that name (null: none).
+    Q_INVOKABLE void choose(const QJSValue& entry) { m_popups.choices.append(entry); }
 
     Q_INVOKABLE bool open(const QString& fileName)
     {
@@ -694,6 +822,7 @@ public:
             QCoreApplication::processEvents(QEventLoop::AllEvents);
         QCoreApplication::sendPostedEvents(nullptr, 0);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        raisePromptFailures();
     }
     // Saves a picture of the named window (or of the whole screen) as PNG.
     Q_INVOKABLE bool screenshot(const QString& name, const QString& fileName)
@@ -761,6 +890,7 @@ private:
     Ide& m_ide;
     QJSEngine& m_engine;
     vcl::ScriptedPrompts& m_prompts;
+    PopupChooser& m_popups;
 };
 
 } // namespace
@@ -780,7 +910,9 @@ int runScript(Ide& ide, const QString& fileName, const std::function<void()>& st
     // Modal forms are answered like prompts, so a script never waits on one.
     vcl::ScopedModalHandler modal(prompts->modalHandler());
     engine.installExtensions(QJSEngine::ConsoleExtension);
-    auto* ideRef = new IdeRef(ide, engine, *prompts);
+    PopupChooser popups;
+    qApp->installEventFilter(&popups);
+    auto* ideRef = new IdeRef(ide, engine, *prompts, popups);
     g_script = {&engine, prompts.get(), 0};
     engine.globalObject().setProperty(QStringLiteral("ide"), engine.newQObject(ideRef));
 

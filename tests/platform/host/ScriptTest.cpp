@@ -360,3 +360,32 @@ TEST_F(Script, ToolbarsMenuBringsBackAClosedAddinToolBarWhichStaysAsItWasLeft)
     )", addin);
     EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
 }
+
+TEST_F(Script, RightClickChoosesFromThePopupAndHoverShowsTheHint)
+{
+    const IdeRun r = run(R"(
+        function check(what, ok) { if (!ok) throw new Error(what); }
+        ide.open("DIR/Unit1.pas");
+        var editor = ide.activeEditor();
+        check("writable to begin with", !editor.readOnly);
+        ide.choose("ReadOnlyItem");
+        ide.find("Editor").rightClick(20, 10);
+        ide.processEvents();
+        check("the context menu's entry ran", editor.readOnly);
+        var popup = ide.lastPopup;
+        check("the popup read back: " + popup.name + " " + popup.items, popup.name === "EditorLocalMenu" &&
+              popup.items.indexOf("ClosePageItem") === 0);
+        try { ide.choose("NoSuchItem"); ide.find("Editor").rightClick(); ide.processEvents(); } catch (e) { console.log("raised: " + e.message); }
+
+        var buttons = ide.find("StandardToolBar").buttons;
+        check("the bar's buttons: " + JSON.stringify(buttons), buttons[2].name === "FileSaveCommand" && buttons[2].enabled &&
+              buttons[2].hint === "Save" && buttons[0].visible);
+        var bar = ide.find("StandardToolBar");
+        ide.find("AppBuilder").show();
+        bar.hover(buttons[0].x, buttons[0].y);
+        check("hovering the first button shows its hint: '" + ide.hint + "'", ide.hint === "Unit");
+    )");
+    EXPECT_NE(r.exitCode, 0) << "the missing entry fails the script";
+    EXPECT_TRUE(r.output.contains(QStringLiteral("raised: no entry \"NoSuchItem\" in the popup EditorLocalMenu"))) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains(QStringLiteral("Error: "))) << r.output.toStdString();
+}
