@@ -1,57 +1,93 @@
 #pragma once
-// The commands that work on files: each picks a file list builder and an
-// executor, builds the list with the executor's filter and lets the item list
-// dialog confirm and run it. The caller sets the contexts before each command;
-// every command clears them when it ends.
+// The commands that work on files: each builds the list of files through a
+// file list builder, confirms it in an item list dialog (or runs at once
+// without one) and lets the executor do the work.
+//
+// The caller sets the context before each command (SetProject, then
+// SetCurrentItem or SetSelectMode); every command clears it again. A command
+// started while one of the files commands runs returns at once, so a key
+// pressed during a run never starts a second command inside the first.
+#include "QVNTypes.h"
+
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
-class IQVNItem;
-class IQVNProject;
 class TFrmItemListView;
 class TQVNExecute;
 class TQVNFileListBuilder;
 
 class TQVNFilesCommands {
 public:
-    // Which rows a dialog starts with ticked.
-    enum : std::uint8_t { smDialogDefault = 0, smCurrentItem = 1, smAll = 2 };
+    // Which rows the dialog starts with ticked.
+    enum : uint8_t { smDefault = 0, smCurrentItem = 1, smAll = 2 };
 
+    TQVNFilesCommands();
     virtual ~TQVNFilesCommands();
+    TQVNFilesCommands(const TQVNFilesCommands&) = delete;
+    TQVNFilesCommands& operator=(const TQVNFilesCommands&) = delete;
 
     void SetProject(std::shared_ptr<IQVNProject> Project);
-    // Also makes the dialog start with only this item ticked.
+    // Also sets the select mode to smCurrentItem.
     void SetCurrentItem(std::shared_ptr<IQVNItem> Item);
-    void SetSelectMode(std::uint8_t Mode);
+    void SetSelectMode(uint8_t Mode);
 
-    // A bound project was opened: what SourceSafe has that the local copies
-    // lack, fetched for the rows the user leaves ticked. Nothing is shown when
-    // everything is current. True when the user pressed OK.
+    // ShowDialog true: the item list dialog confirms the files; false: the
+    // executor runs at once over the whole list with an empty comment.
+    virtual void GetAllFiles(bool ShowDialog);
+    virtual void GetCurrentFile(bool ShowDialog);
+    virtual void GetOutdatedFiles(bool ShowDialog);
+    virtual void CheckOutCurrentFile(bool ShowDialog);
+    virtual void CheckOutAllFiles(bool ShowDialog);
+    virtual void CheckInCurrentFile(bool ShowDialog);
+    virtual void CheckInAllFiles(bool ShowDialog);
+    virtual void CheckInChangedFiles(bool ShowDialog);
+    virtual void UndoCheckOutCurrentFile(bool ShowDialog);
+    virtual void UndoCheckOutAllFiles(bool ShowDialog);
+    virtual void AddCurrentFile(bool ShowDialog);
+    virtual void AddProjectFiles(bool ShowDialog);
+    virtual void RemoveCurrentFile(bool ShowDialog);
+    virtual void RemoveAllFiles(bool ShowDialog);
+
+    // The synchronize options first, then the synchronize dialog.
+    virtual void Synchronize();
+    // True when the user confirmed with OK. Both need the project.
     virtual bool SynchronizeOnOpen();
-    // A bound project is closing: new files added, the user's check-outs
-    // checked in, copies of files deleted in SourceSafe deleted.
     virtual bool SynchronizeOnClose();
 
+    virtual void ShowProjectHistory(bool Recursive);
+    virtual void ShowFileHistory();
+
+    // Inserts "$Keyword: $" into the current file's editor, after the tip
+    // that keyword expansion seems off for its file type (once per type).
+    virtual void InsertKeyword(const QString& Keyword);
+
+    // True while one of the files commands runs.
+    static bool Running();
+
 private:
-    // What one synchronize command works with, made once its context is checked.
-    struct TSyncParts {
-        std::unique_ptr<TQVNFileListBuilder> Builder;
-        std::unique_ptr<TQVNExecute> Execute;
-        std::unique_ptr<TFrmItemListView> Form;
-    };
-    // The frame of the synchronize commands: all rows ticked, the caption
-    // "Synchronize <project>", no dialog for an empty list.
-    bool RunSynchronize(const std::function<TSyncParts()>& CreateParts);
-    // Builds the list for the dialog and shows it unless the list is empty
-    // and the dialog declines empty lists; true when it closed with OK.
-    bool ShowListDialog(TQVNFileListBuilder& Builder, TQVNExecute& Execute, TFrmItemListView& Form);
-    // The end of every command: the contexts cleared, the editor's file in front again.
-    void EndCommand();
+    enum class TDialogKind { ItemList, Comment, CheckIn, Add };
+    struct TFileCommand;
+    class TCommandFrame;
+
+    void RunFileCommand(const TFileCommand& Command, bool ShowDialog);
+    std::unique_ptr<TFrmItemListView> CreateDialog(TDialogKind Kind) const;
+    void BuildList(TQVNFileListBuilder& Builder, TQVNExecute* Execute, TQVNItemList& List);
+    // The dialog's rows ticked as the select mode says, then shown modally;
+    // true on OK. Nothing is shown for an empty list the dialog declines.
+    bool ShowItemList(TFrmItemListView& Dialog, TQVNFileListBuilder& Builder, TQVNExecute& Execute);
+    QString SyncTitle() const;
+    void ShowHistory(TQVNFileListBuilder& Builder, bool AddCurrent);
+    void OfferKeywordTip();
+    // What a command needs before it starts; an offline database ends it quietly.
+    void RequireProject(const QString& Command) const;
+    void RequireCurrentItem(const QString& Command) const;
+    void RequireMapped() const;
 
     std::shared_ptr<IQVNProject> FProject;
     std::shared_ptr<IQVNItem> FCurrentItem;
     QString FSavedEditorFile;
-    std::uint8_t FSelectMode = smCurrentItem;
+    uint8_t FSelectMode = smCurrentItem;
+    TQVNItemList FPreselect;
+    QString FAdminPath;
 };

@@ -253,9 +253,15 @@ win::WaitMode waitModeOf(int mode)
 int RunProgram(const QString& Program, const QString& Parameters, int WaitMode, bool Hidden,
                const QMap<QString, QString>& Environment)
 {
+    return RunProgram(Program, win::splitCommandLine(Parameters), WaitMode, Hidden, Environment);
+}
+
+int RunProgram(const QString& Program, const QStringList& Arguments, int WaitMode, bool Hidden,
+               const QMap<QString, QString>& Environment)
+{
     win::ProcessRequest request;
     request.program = Program;
-    request.arguments = win::splitCommandLine(Parameters);
+    request.arguments = Arguments;
     request.environment = Environment;
     request.hidden = Hidden;
     const win::ProcessTimeouts timeouts{QVNConsts()->ProcessTimeout, QVNConsts()->ReadyTimeout};

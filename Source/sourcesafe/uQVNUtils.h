@@ -139,6 +139,9 @@ enum { rwNoWait = 0, rwWait = 1, rwWaitOrTerminate = 2, rwWaitIdle = 3 };
 // exit code at that moment; raises "Can not run '...' - ..." when it can not start.
 int RunProgram(const QString& Program, const QString& Parameters, int WaitMode, bool Hidden,
                const QMap<QString, QString>& Environment = {});
+// The same with the arguments already apart: each reaches the program as it stands.
+int RunProgram(const QString& Program, const QStringList& Arguments, int WaitMode, bool Hidden,
+               const QMap<QString, QString>& Environment = {});
 // Opens the document with the desktop's opener. WaitMode 1 waits up to
 // Milliseconds for the opener, 2 until it is idle; False on time-out.
 bool OpenDocument(const QString& FileName, int WaitMode, int Milliseconds);

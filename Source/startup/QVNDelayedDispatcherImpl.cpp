@@ -1,3 +1,5 @@
 #include "QVNDelayedDispatcherImpl.h"
 
 TQVNDelayedDispatcher::~TQVNDelayedDispatcher() = default;
+
+void TQVNDelayedDispatcher::PostRefresh() {}

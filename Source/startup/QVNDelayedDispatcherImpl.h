@@ -5,4 +5,7 @@
 class TQVNDelayedDispatcher {
 public:
     virtual ~TQVNDelayedDispatcher();
+    // Asks for the refresh of the editor status panels and the menu state
+    // once the current command or callback is over.
+    virtual void PostRefresh();
 };

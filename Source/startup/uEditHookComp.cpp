@@ -1,3 +1,5 @@
 #include "uEditHookComp.h"
 
 TQVNEditHookManager::~TQVNEditHookManager() = default;
+
+void TQVNEditHookManager::SuspendAll() {}

@@ -4,4 +4,6 @@
 class TQVNEditHookManager {
 public:
     virtual ~TQVNEditHookManager();
+    // Every hook stops asking SourceSafe until the next refresh (a command runs).
+    virtual void SuspendAll();
 };

@@ -1,9 +1,11 @@
 #include "uQVNFactories.h"
 
+#include "uQVNCommands.h"
 #include "uQVNConvert.h"
 #include "uQVNFactory.h"
 #include "uQVNFilesCommands.h"
 #include "uQVNFormFactory.h"
+#include "uQVNProjectCommands.h"
 #include "uQVNRegistry.h"
 #include "uQVNViewCommands.h"
 #include "uQVNWebCommands.h"
@@ -19,6 +21,13 @@ std::unique_ptr<TQVNViewCommands> TQVNCommandsFactory::CreateViewCommands()
 {
     return std::make_unique<TQVNViewCommands>();
 }
+
+std::unique_ptr<TQVNProjectCommands> TQVNCommandsFactory::CreateProjectCommands()
+{
+    return std::make_unique<TQVNProjectCommands>();
+}
+
+std::unique_ptr<TQVNCommands> TQVNCommandsFactory::CreateCommands() { return std::make_unique<TQVNCommands>(); }
 
 std::unique_ptr<TQVNWebCommands> TQVNCommandsFactory::CreateWebCommands() { return std::make_unique<TQVNWebCommands>(); }
 

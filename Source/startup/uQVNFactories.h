@@ -8,7 +8,9 @@
 
 #include <memory>
 
+class TQVNCommands;
 class TQVNFilesCommands;
+class TQVNProjectCommands;
 class TQVNViewCommands;
 class TQVNWebCommands;
 
@@ -18,6 +20,8 @@ public:
     virtual ~TQVNCommandsFactory();
     virtual std::unique_ptr<TQVNFilesCommands> CreateFilesCommands();
     virtual std::unique_ptr<TQVNViewCommands> CreateViewCommands();
+    virtual std::unique_ptr<TQVNProjectCommands> CreateProjectCommands();
+    virtual std::unique_ptr<TQVNCommands> CreateCommands();
     virtual std::unique_ptr<TQVNWebCommands> CreateWebCommands();
 };
 
