@@ -22,6 +22,9 @@
 #include <QMenuBar>
 #include <QPainter>
 
+// Outside any namespace, as the resource initialiser must be.
+static void InitActionPictures() { Q_INIT_RESOURCE(actions); }
+
 namespace {
 
 // A caption as a hint: no hot-key marker, no "...".
@@ -90,6 +93,7 @@ TQVNMenu::TQVNMenu()
     alSourceSafe->setObjectName(QStringLiteral("alSourceSafe"));
     imglActions = new vcl::ImageList(this);
     imglActions->setObjectName(QStringLiteral("imglActions"));
+    InitActionPictures();
     for (int i = 0; i <= 18; ++i)
         imglActions->Add(QPixmap(QStringLiteral(":/actions/%1.png").arg(i, 2, 10, QLatin1Char('0'))));
     MnuSourceSafe = new vcl::PopupMenu(this);
@@ -120,7 +124,7 @@ void TQVNMenu::CreateActions()
 {
     using F = TQVNFilesCommands;
     const auto state = [this](std::initializer_list<TQVNCheckOutState> states) {
-        return [this, states] { return HasItemInState(states); };
+        return [this, states = QList<TQVNCheckOutState>(states)] { return HasItemInState(states); };
     };
     const auto controlled = [this] { return ProjectControlled(); };
     const auto unbound = [this] { return ProjectUnbound(); };
@@ -509,10 +513,10 @@ void TQVNMenu::KnowItem()
     FItemKnown = true;
 }
 
-bool TQVNMenu::HasItemInState(std::initializer_list<TQVNCheckOutState> States)
+bool TQVNMenu::HasItemInState(const QList<TQVNCheckOutState>& States)
 {
     KnowItem();
-    return FHasItem && std::find(States.begin(), States.end(), FState) != States.end();
+    return FHasItem && States.contains(FState);
 }
 
 bool TQVNMenu::HasControlledItem()

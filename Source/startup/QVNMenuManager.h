@@ -98,7 +98,7 @@ private:
     // The state cache, refreshed first when the current module changed.
     void CheckCurrentModule();
     void KnowItem();
-    bool HasItemInState(std::initializer_list<TQVNCheckOutState> States);
+    bool HasItemInState(const QList<TQVNCheckOutState>& States);
     bool HasControlledItem();
     bool ProjectControlled();
     QString ProjectName();

@@ -36,6 +36,8 @@
 
 using accesstest::q;
 
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 // The files commands as the menu calls them, written down instead of run;
@@ -124,6 +126,13 @@ protected:
     host::MainWindow* main() const { return ide->mainWindow(); }
     vcl::MenuItem* root() const { return manager->Menu()->MnuSourceSafe->Items(); }
     vcl::MenuItem* entry(const QString& name) const { return vcl::findMenuItem(root(), name); }
+    // An entry of a sub-menu as that sub-menu shows it when opened.
+    vcl::MenuItem* opened(const QString& name) const
+    {
+        vcl::MenuItem* item = entry(name);
+        emit item->Parent()->SubMenu()->aboutToShow();
+        return item;
+    }
 
     // Pulls the SourceSafe menu down with the mouse, as the user does, and closes it again.
     void pullDown()
@@ -316,11 +325,11 @@ TEST_F(Menu, CurrentFileEntriesFollowTheFrontFilesState)
             EXPECT_EQ(entry("QVNMnuUndoCheckOutCurrentFile")->Caption(), QStringLiteral("&Undo Check Out %1").arg(c.file));
             EXPECT_EQ(entry("QVNMnuCheckInComment")->Caption(), QStringLiteral("Edit %1 Check In &Comment...").arg(c.file));
             EXPECT_EQ(entry("QVNMnuShowDifference")->Caption(), QStringLiteral("Show Di&fference..."));
-            vcl::MenuItem* add = entry("QVNMnuAddCurrentFile");
+            vcl::MenuItem* add = opened("QVNMnuAddCurrentFile");
             EXPECT_EQ(add->GetAction()->objectName(), QStringLiteral("acAddCurrentFile")) << "the project is bound";
             EXPECT_EQ(add->Caption(), QString::fromLatin1(c.add));
             EXPECT_EQ(add->isEnabled(), QLatin1String(c.file) == QLatin1String("new.pas"));
-            EXPECT_EQ(entry("QVNMnuRemoveCurrenFile")->isEnabled(), QLatin1String(c.file) != QLatin1String("new.pas"));
+            EXPECT_EQ(opened("QVNMnuRemoveCurrenFile")->isEnabled(), QLatin1String(c.file) != QLatin1String("new.pas"));
             EXPECT_EQ(entry("QVNMnuRemoveCurrenFile")->Caption(), QStringLiteral("&Remove %1").arg(c.file));
             // A checked-in copy is read-only: no keyword goes into it.
             EXPECT_EQ(entry("QVNMnuInsertSourceSafeKeyword")->isEnabled(),
@@ -360,7 +369,7 @@ TEST_F(Menu, ProjectEntriesFollowTheActiveProject)
     EXPECT_FALSE(entry("QVNMnuFiles")->isEnabled());
     EXPECT_TRUE(entry("QVNMnuConnect")->isEnabled());
     EXPECT_EQ(entry("QVNMnuConnect")->Caption(), QStringLiteral("&Connect Project2 to Existing Project"));
-    vcl::MenuItem* add = entry("QVNMnuAddCurrentFile");
+    vcl::MenuItem* add = opened("QVNMnuAddCurrentFile");
     EXPECT_EQ(add->GetAction()->objectName(), QStringLiteral("acAddCurrentProject"));
     EXPECT_TRUE(add->isEnabled());
     EXPECT_EQ(add->Caption(), QStringLiteral("&Add Project2"));
@@ -525,7 +534,10 @@ TEST_F(Menu, ProjectManagerPopupEntries)
     popup->hide();
     EXPECT_EQ(popUpOn(local("b.pas")), (QStringList{"QVNMnuPMSep1", "QVNMnuPMGetLatest", "-QVNMnuPMCheckOut",
                                                     "QVNMnuPMCheckIn", "QVNMnuPMUndoCheckOut"}));
-    QAction* checkIn = popup->findChild<QAction*>(QStringLiteral("QVNMnuPMCheckIn"));
+    QAction* checkIn = nullptr;
+    for (QAction* action : popup->actions())
+        if (action->objectName() == QLatin1String("QVNMnuPMCheckIn"))
+            checkIn = action;
     ASSERT_NE(checkIn, nullptr);
     EXPECT_EQ(checkIn->text(), QStringLiteral("Check &In..."));
     QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(checkIn).center());
