@@ -495,6 +495,17 @@ TEST_F(Menu, ToolBarAndItsViewToggle)
     ASSERT_TRUE(vcl::triggerIfEnabled(view));
     EXPECT_TRUE(bar->isVisible());
 
+    // View > Toolbars lists it, checked while it shows, and hides it.
+    auto* toolbars = main()->findChild<vcl::MenuItem*>(QStringLiteral("ViewToolbarsItem"));
+    ASSERT_NE(toolbars, nullptr);
+    emit toolbars->SubMenu()->aboutToShow();
+    vcl::MenuItem* listed = vcl::findMenuItem(toolbars, QStringLiteral("ViewSourceSafeItem"));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->GetAction(), view);
+    EXPECT_TRUE(listed->isChecked());
+    ASSERT_TRUE(vcl::triggerIfEnabled(listed));
+    EXPECT_FALSE(bar->isVisible());
+
     MenuManager.reset();
     manager.reset();
     EXPECT_EQ(services->GetActionList()->Find(QStringLiteral("ViewSourceSafeCommand")), nullptr);
