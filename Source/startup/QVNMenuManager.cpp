@@ -82,7 +82,6 @@ struct TQVNMenu::TActionSpec {
 
 TQVNMenu::TQVNMenu()
 {
-    setObjectName(QStringLiteral("QVNMenu"));
     vcl::setClassName(this, QStringLiteral("TQVNMenu"));
     FFilesCommands = QVNCommandsFactory->CreateFilesCommands();
     FProjectCommands = QVNCommandsFactory->CreateProjectCommands();
