@@ -2,8 +2,8 @@
 // its budget (no peer has such a menu): from the pull-down to the menu
 // painted, with a unit of the project in front, its entries deciding their
 // enabling and captions afresh as every opening makes them. The first
-// opening (the project's binding and the file's item looked up) and the
-// median of the later ones.
+// opening after log-on (the project's binding and the file's item looked
+// up) and the median of the later ones.
 #include "AddInBench.h"
 #include "ProjectTree.h"
 
@@ -81,6 +81,8 @@ int main(int argc, char** argv)
         const fs::path work = top / "work";
         const std::string ini = makeProjectDatabase(top / "db", work, "Admin", "");
         const AddInSession addIn(ini, work, QStringLiteral("$/App"));
+        // Timed after log-on, as the other benchmarks are.
+        const OpenProject loggedOn = openProject(ini, QStringLiteral("$/App"));
         const fs::path unit = work / projectFiles().front();
         const QString project = QString::fromStdString((work / "App.dpr").string());
         QFile dpr(project);
