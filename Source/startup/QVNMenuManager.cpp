@@ -589,7 +589,7 @@ void TQVNMenu::MenuOpening()
         if (!action)
             throw EAssertionFailed(QStringLiteral("Assertion failure"));
         action->Update();
-        item->setVisible(!FHideMenus || action->isEnabled());
+        item->SetVisible(!FHideMenus || action->isEnabled());
     }
 }
 

@@ -344,6 +344,24 @@ TEST_F(Menu, CurrentFileEntriesFollowTheFrontFilesState)
     }
 }
 
+// With HideMenus on, an entry hidden when the menu opened stays hidden while
+// its action changes on idle (a new front file renames it).
+TEST_F(Menu, HiddenEntriesStayHiddenWhenTheirActionsUpdate)
+{
+    ide->openFile(project);
+    ide->openFile(local("a.pas"));
+    start();
+    setHideMenus(true);
+    pullDown();
+    vcl::MenuItem* checkIn = entry("QVNMnuCheckInCurrentFile");
+    ASSERT_FALSE(checkIn->isVisible());
+    ide->openFile(local("c.pas"));
+    vcl::ActionList::UpdateAllLists();
+    EXPECT_EQ(checkIn->Caption(), QStringLiteral("Check &In c.pas"));
+    EXPECT_FALSE(checkIn->isEnabled());
+    EXPECT_FALSE(checkIn->isVisible());
+}
+
 // An unbound project offers Connect and Add Current Project in place of Add
 // Current File; without a project the project-wide entries are off.
 TEST_F(Menu, ProjectEntriesFollowTheActiveProject)
