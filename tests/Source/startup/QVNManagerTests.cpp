@@ -279,7 +279,7 @@ TEST_F(Spine, BuildsAndFreesEveryObjectInItsOrder)
     EXPECT_EQ(take(), (QStringList{"CreateDBManager", "CreateItemsManager", "CreateProjectManager",
                                    "CreateModuleManager", "DelayedDispatcher created", "CreateEditHookManager",
                                    "CreateNotifiersManager", "CreateCommentManager", "CreateIDENotifier", "Register",
-                                   "CreateMenuManager", "CreateIDEHook", "CreateHintManager",
+                                   "CreateMenuManager", "CreateWebCommands", "CreateIDEHook", "CreateHintManager",
                                    "CreateFileRemoveNotifier", "CreateLockMenu", "AddNotifier", "CreateWebCommands",
                                    "CheckUpdates quiet", "free WebCommands", "CreateTip"}));
 
@@ -287,10 +287,10 @@ TEST_F(Spine, BuildsAndFreesEveryObjectInItsOrder)
     EXPECT_EQ(WizardIndex, -1);
     EXPECT_FALSE(anyGlobalAssigned());
     EXPECT_EQ(take(), (QStringList{"RemoveNotifier", "free LockMenu", "free FileRemoveNotifier", "free HintManager",
-                                   "free IDEHook", "free MenuManager", "Unregister", "free IDENotifier", "SaveAll",
-                                   "free CommentManager", "free NotifiersManager", "free EditHookManager",
-                                   "DelayedDispatcher freed", "free ModuleManager", "free ProjectManager",
-                                   "free ItemsManager", "free DBManager"}));
+                                   "free IDEHook", "free MenuManager", "free WebCommands", "Unregister",
+                                   "free IDENotifier", "SaveAll", "free CommentManager", "free NotifiersManager",
+                                   "free EditHookManager", "DelayedDispatcher freed", "free ModuleManager",
+                                   "free ProjectManager", "free ItemsManager", "free DBManager"}));
 }
 
 TEST_F(Spine, SourceSafeMenuStandsRightAfterToolsWhileTheAddInRuns)
@@ -434,9 +434,10 @@ TEST_F(Spine, FailureWhileBuildingFreesWhatWasBuiltAndReachesTheCaller)
     EXPECT_FALSE(anyGlobalAssigned());
     const QStringList events = take();
     EXPECT_EQ(events.mid(events.indexOf(QStringLiteral("CreateMenuManager"))),
-              (QStringList{"CreateMenuManager", "Unregister", "free IDENotifier", "SaveAll", "free CommentManager",
-                           "free NotifiersManager", "free EditHookManager", "DelayedDispatcher freed",
-                           "free ModuleManager", "free ProjectManager", "free ItemsManager", "free DBManager"}));
+              (QStringList{"CreateMenuManager", "CreateWebCommands", "free WebCommands", "Unregister",
+                           "free IDENotifier", "SaveAll", "free CommentManager", "free NotifiersManager",
+                           "free EditHookManager", "DelayedDispatcher freed", "free ModuleManager",
+                           "free ProjectManager", "free ItemsManager", "free DBManager"}));
 }
 
 TEST_F(Spine, SecondRegistrationIsAnAssertionFailure)
