@@ -157,8 +157,10 @@ bool TQVNFilesCommands::ShowItemList(TFrmItemListView& Dialog, TQVNFileListBuild
         return false;
     Dialog.Initialize(list, Execute);
     if (FSelectMode == smCurrentItem && FCurrentItem) {
+        // A builder may list the file through its own item of the same SourceSafe path.
+        const int index = list.IndexOfSpec(FCurrentItem);
         FPreselect.Clear();
-        FPreselect.Add(FCurrentItem);
+        FPreselect.Add(index >= 0 ? list.Items(index) : FCurrentItem);
         Dialog.CheckItems(FPreselect);
     } else if (FSelectMode == smAll) {
         Dialog.CheckAll(true);
