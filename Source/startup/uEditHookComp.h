@@ -1,9 +1,92 @@
 #pragma once
-// The hooks on the IDE's code editor windows, kept together so they can be
+// The hooks on the IDE's code editor windows: each editor window gets a
+// component that shows the front file's SourceSafe state in a status panel,
+// explains it in a hint and offers a check-out when the user types in a
+// read-only controlled file. The manager keeps them together so they can be
 // refreshed or suspended at once.
+#include "vcl/Event.h"
+#include "vcl/Messages.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <memory>
+
+class QWidget;
+class TQVNFilesCommands;
+
+namespace vcl {
+class PopupMenu;
+class StatusBar;
+class StatusPanel;
+struct HintInfo;
+} // namespace vcl
+
+class TEditHookComp : public QObject {
+    Q_OBJECT
+public:
+    // Owned by the editor window it hooks.
+    explicit TEditHookComp(QWidget* EditWindow);
+    ~TEditHookComp() override;
+
+    void HookEditWindow(TQVNFilesCommands* Commands);
+    void RefreshStatus(bool Force);
+    // The hint over the status panel; false when the mouse is elsewhere.
+    bool StatusHint(QString& HintStr, vcl::HintInfo& HintInfo);
+
+    bool IsActive() const { return FActive; }
+    void Suspend() { FActive = false; }
+    vcl::StatusPanel* StatusPanel() const { return FStatusPanel; }
+
+    // The key filter: true when the key (virtual key code and VCL shift bits)
+    // would change the text.
+    bool KeyChangesText(int Key, unsigned Shift);
+
+private:
+    void EditControlWndProc(vcl::Message& Message);
+    // True when the key was handled (the file was checked out and the key
+    // sent again).
+    bool CheckReadOnlyKey(const vcl::Message& Message);
+    void StatusBarDrawPanel(vcl::StatusBar* Bar, vcl::StatusPanel* Panel, const QRect& Rect);
+    void AddStatusPanel();
+    QRect PanelRect() const;
+    QString HintText() const;
+    void Unhook();
+
+    TQVNFilesCommands* FCommands = nullptr;
+    int FLineHeight = 0;
+    int FTextOffset = -1;
+    QWidget* FEditWindow;
+    QPointer<vcl::StatusBar> FStatusBar;
+    QPointer<vcl::PopupMenu> FLocalMenu;
+    QPointer<QWidget> FEditControl;
+    vcl::StatusPanel* FStatusPanel = nullptr;
+    vcl::WindowProcedure::Proc FOldEditControlProc;
+    vcl::Event<void(vcl::StatusBar*, vcl::StatusPanel*, const QRect&)>::Handler FOldDrawPanel;
+    bool FPrefixPending = false;
+    bool FActive = false;
+    QString FLastTopFile;
+};
+
 class TQVNEditHookManager {
 public:
+    TQVNEditHookManager();
     virtual ~TQVNEditHookManager();
+    TQVNEditHookManager(const TQVNEditHookManager&) = delete;
+    TQVNEditHookManager& operator=(const TQVNEditHookManager&) = delete;
+
+    // Hooks the editor window once; the first refresh comes from the message loop.
+    virtual void AttachTo(QWidget* EditWindow);
     // Every hook stops asking SourceSafe until the next refresh (a command runs).
     virtual void SuspendAll();
+    virtual void RefreshHooks();
+
+    int HookCount() const;
+
+private:
+    // A hook freed with its window leaves the list by itself (null pointer).
+    QList<QPointer<TEditHookComp>> FHooks;
+    std::unique_ptr<TQVNFilesCommands> FCommands;
 };
