@@ -628,5 +628,20 @@ TEST_F(Commands, SourceSafeExplorerStartsOnTheBoundProject)
     general->RunSourceSafeExplorer(project);
     EXPECT_EQ(argumentsWritten(explorerArgs),
               (QStringList{"-s" + QFileInfo(ini).absolutePath(), "-p$/Proj"}));
+
+    // Blanks in the folder and the project stay inside their argument.
+    const QString spacedIni = accesstest::createDatabase("data base");
+    accesstest::addFile(spacedIni, "$/My Proj", "Spaced.dpr", "program Spaced;\r\nbegin\r\nend.\r\n");
+    const QString spacedFolder = accesstest::q(qvntest::makeDir("spaced-admin/proj").string());
+    ItemsManager->SetFolderMapping(spacedFolder, spacedIni, "$/My Proj");
+    QVNRegFactory->CreateRegUser()->SetUserName(spacedIni, "Admin");
+    write(spacedFolder + "/Spaced.dpr", "program Spaced;\r\nbegin\r\nend.\r\n");
+    std::shared_ptr<IQVNProject> spaced;
+    QVNFactory->CreateProject(spacedFolder + "/Spaced.dpr", spaced);
+    ASSERT_TRUE(spaced->IsControlled());
+    QFile::remove(explorerArgs);
+    general->RunSourceSafeExplorer(spaced);
+    EXPECT_EQ(argumentsWritten(explorerArgs),
+              (QStringList{"-s" + QFileInfo(spacedIni).absolutePath(), "-p$/My Proj"}));
     EXPECT_TRUE(prompts().shownPrompts().isEmpty());
 }
