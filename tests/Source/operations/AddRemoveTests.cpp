@@ -61,18 +61,6 @@ protected:
         const auto module = TIDEHelper::FindModule(fileName);
         return module ? TIDEHelper::GetModuleOwnerCount(module) : -1;
     }
-    // A Delphi project in Admin's folder using the given units.
-    QString writeProject(const QString& name, const QStringList& units) const
-    {
-        QString uses;
-        for (const QString& unit : units)
-            uses += QStringLiteral(",\r\n  %1 in '%2'").arg(QFileInfo(unit).completeBaseName(), unit);
-        const QString fileName = local(name + QStringLiteral(".dpr"));
-        EXPECT_TRUE(vcl::writeAnsiFile(fileName, QStringLiteral("program %1;\r\n\r\nuses\r\n  Forms%2;\r\n\r\nbegin\r\n"
-                                                               "  Application.Run;\r\nend.\r\n")
-                                                     .arg(name, uses)));
-        return fileName;
-    }
 };
 
 } // namespace
@@ -239,7 +227,7 @@ TEST_F(AddRemove, AddsSourceSafeRefusesAreLinesOfTheLogAndTheRunGoesOn)
 // refused with SourceSafe's reason and left as it was.
 TEST_F(AddRemove, RemoveMarksDeletedAndLeavesTheLocalCopyWriteableInItsProject)
 {
-    ide->openFile(writeProject(QStringLiteral("Project1"), {"a.pas", "b.pas"}));
+    ide->openFile(writeProject(adminFolder, QStringLiteral("Project1"), {"a.pas", "b.pas"}));
     ide->openFile(local("a.pas"));
     joeChecksOut("b.pas");
 
@@ -266,8 +254,8 @@ TEST_F(AddRemove, RemoveMarksDeletedAndLeavesTheLocalCopyWriteableInItsProject)
 // SourceSafe keeps every item as it was.
 TEST_F(AddRemove, RemoveLocalFileDeletesItAndTakesItOutOfEveryProject)
 {
-    ide->openFile(writeProject(QStringLiteral("First"), {"a.pas", "b.pas"}));
-    ide->openFile(writeProject(QStringLiteral("Second"), {"a.pas"}));
+    ide->openFile(writeProject(adminFolder, QStringLiteral("First"), {"a.pas", "b.pas"}));
+    ide->openFile(writeProject(adminFolder, QStringLiteral("Second"), {"a.pas"}));
     ide->openFile(local("a.pas"));
     ide->openFile(local("b.pas"));
     ASSERT_EQ(projectsHolding(local("a.pas")), 2);

@@ -7,6 +7,10 @@
 #include "TestSupport.h"
 #include "uQVNRegistry.h"
 #include "vss/vssengine.h"
+#include "vcl/AnsiText.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
 
 
 namespace operationstest {
@@ -79,6 +83,18 @@ void OperationsTest::joeChecksIn(const QString& name, const std::string& text)
     vss::Database db(ini.toStdString());
     db.logOn("Joe", "secret");
     db.checkin(db.item("$/Proj/" + name.toStdString(), false), "", copy.toStdString(), 0);
+}
+
+QString OperationsTest::writeProject(const QString& folder, const QString& name, const QStringList& units)
+{
+    QString uses;
+    for (const QString& unit : units)
+        uses += QStringLiteral(",\r\n  %1 in '%2'").arg(QFileInfo(unit).completeBaseName(), unit);
+    const QString fileName = folder + QLatin1Char('/') + name + QStringLiteral(".dpr");
+    EXPECT_TRUE(vcl::writeAnsiFile(fileName, QStringLiteral("program %1;\r\n\r\nuses\r\n  Forms%2;\r\n\r\nbegin\r\n"
+                                                           "  Application.Run;\r\nend.\r\n")
+                                                 .arg(name, uses)));
+    return fileName;
 }
 
 } // namespace operationstest

@@ -10,6 +10,7 @@
 #include "QVNTypes.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 
@@ -37,6 +38,8 @@ protected:
     void joeChecksOut(const QString& name);
     // Joe checks in a new text of the file (checking it out first).
     void joeChecksIn(const QString& name, const std::string& text);
+    // A Delphi project "<name>.dpr" in the folder using the given units; its file name.
+    static QString writeProject(const QString& folder, const QString& name, const QStringList& units);
 
     std::shared_ptr<host::Ide> ide;
     QString adminFolder; // bound to $/Proj for Admin, the add-in's user

@@ -44,7 +44,7 @@ protected:
         checkOut(QStringLiteral("b.pas"));
         joeChecksOut(QStringLiteral("c.pas"));
         write(local(QStringLiteral("new.pas")), QStringLiteral("unit new;\n"));
-        ide->openFile(writeProject(QStringLiteral("Project1"), {"a.pas", "b.pas", "c.pas", "new.pas"}));
+        ide->openFile(writeProject(adminFolder, QStringLiteral("Project1"), {"a.pas", "b.pas", "c.pas", "new.pas"}));
         DelayedDispatcher = new TQVNDelayedDispatcher;
         EditHookManager = new TQVNEditHookManager;
         IDEHook = new TIDEHook;
@@ -63,17 +63,6 @@ protected:
         OperationsTest::TearDown();
     }
 
-    QString writeProject(const QString& name, const QStringList& units) const
-    {
-        QString uses;
-        for (const QString& unit : units)
-            uses += QStringLiteral(",\r\n  %1 in '%2'").arg(QFileInfo(unit).completeBaseName(), unit);
-        const QString fileName = adminFolder + QLatin1Char('/') + name + QStringLiteral(".dpr");
-        EXPECT_TRUE(vcl::writeAnsiFile(fileName, QStringLiteral("program %1;\r\n\r\nuses\r\n  Forms%2;\r\n\r\nbegin\r\n"
-                                                               "  Application.Run;\r\nend.\r\n")
-                                                     .arg(name, uses)));
-        return fileName;
-    }
 
     // Brings the window to the front as the user does; its hook's first
     // refresh comes from the message loop.

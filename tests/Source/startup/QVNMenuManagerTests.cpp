@@ -105,17 +105,6 @@ protected:
         OperationsTest::TearDown();
     }
 
-    QString writeProject(const QString& folder, const QString& name, const QStringList& units) const
-    {
-        QString uses;
-        for (const QString& unit : units)
-            uses += QStringLiteral(",\r\n  %1 in '%2'").arg(QFileInfo(unit).completeBaseName(), unit);
-        const QString fileName = folder + QLatin1Char('/') + name + QStringLiteral(".dpr");
-        EXPECT_TRUE(vcl::writeAnsiFile(fileName, QStringLiteral("program %1;\r\n\r\nuses\r\n  Forms%2;\r\n\r\nbegin\r\n"
-                                                               "  Application.Run;\r\nend.\r\n")
-                                                     .arg(name, uses)));
-        return fileName;
-    }
 
     void start()
     {
