@@ -312,7 +312,7 @@ public:
     void SetBinary(bool binary) override { engine().setBinary(fresh(), binary); }
     int VersionNumber() override
     {
-        const vss::Item item = fresh();
+        const vss::Item& item = fresh();
         return m_status ? m_status->version : engine().versionNumber(item);
     }
     std::shared_ptr<IVSSItem> Parent() override
@@ -322,7 +322,7 @@ public:
     }
     int IsCheckedOut() override
     {
-        const vss::Item item = fresh();
+        const vss::Item& item = fresh();
         return m_status ? m_status->checkoutState : engine().checkoutState(item);
     }
     std::shared_ptr<IVSSCheckouts> Checkouts() override
@@ -331,13 +331,13 @@ public:
     }
     bool IsDifferent(const std::string& local) override
     {
-        const vss::Item item = fresh();
+        const vss::Item& item = fresh();
         const std::string path = local.empty() ? LocalSpec() : local;
         return m_status ? engine().isDifferent(item, path, *m_status) : engine().isDifferent(item, path);
     }
     std::string LocalSpec() override
     {
-        const vss::Item item = fresh();
+        const vss::Item& item = fresh();
         if (m_status && (!m_status->localPath.empty() || m_session->version >= 6))
             return m_status->localPath;
         std::string folder = engine().workingFolder(item);
@@ -358,14 +358,14 @@ public:
 
     void Get(std::string& local, std::int32_t flags) override
     {
-        const vss::Item item = fresh();
+        const vss::Item& item = fresh();
         if (local.empty())
             local = localOrFail(item);
         engine().get(item, local, flags);
     }
     void Checkout(const std::string& comment, const std::string& local, std::int32_t flags) override
     {
-        const vss::Item item = fresh();
+        const vss::Item& item = fresh();
         engine().checkout(item, comment, local.empty() ? localOrFail(item) : local, flags);
     }
     void Checkin(const std::string& comment, const std::string& local, std::int32_t flags) override
@@ -419,7 +419,7 @@ protected:
 
     // The item as the store holds it now: read again, and what was read with
     // it dropped, whenever the store may have changed since.
-    vss::Item fresh()
+    const vss::Item& fresh()
     {
         if (m_destroyed)
             throw VSSError(VSS_E_DESTROYED, "The item " + m_item.spec + " has been destroyed");
