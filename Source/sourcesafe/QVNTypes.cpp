@@ -104,11 +104,16 @@ int TQVNItemList::Add(const std::shared_ptr<IQVNItem>& Item)
     const int existing = IndexOf(Item);
     if (existing >= 0)
         return existing;
+    FIndex.insert(Item.get(), int(FList.size()));
     FList.append(Item);
     return int(FList.size()) - 1;
 }
 
-void TQVNItemList::Clear() { FList.clear(); }
+void TQVNItemList::Clear()
+{
+    FList.clear();
+    FIndex.clear();
+}
 
 int TQVNItemList::Count() const { return int(FList.size()); }
 
@@ -119,7 +124,7 @@ std::shared_ptr<IQVNItem> TQVNItemList::Items(int Index) const
     return FList.at(Index);
 }
 
-int TQVNItemList::IndexOf(const std::shared_ptr<IQVNItem>& Item) const { return int(FList.indexOf(Item)); }
+int TQVNItemList::IndexOf(const std::shared_ptr<IQVNItem>& Item) const { return FIndex.value(Item.get(), -1); }
 
 int TQVNItemList::IndexOfSpec(const std::shared_ptr<IQVNItem>& Item) const
 {

@@ -2,6 +2,7 @@
 // The add-in's shared vocabulary: check-out states, the option records of the
 // SourceSafe file operations, the item list operations run over, and the
 // interfaces and abstract managers everything else talks to.
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -166,6 +167,7 @@ public:
 
 private:
     QList<std::shared_ptr<IQVNItem>> FList;
+    QHash<const IQVNItem*, int> FIndex; // where each item stands in FList: a builder adds thousands
 };
 
 class TQVNItemsManager {
