@@ -1,6 +1,7 @@
 #include "uFrmItemListView.h"
 
 #include "QVNExecute.h"
+#include "QVNFileListBuilder.h"
 #include "QVNItemsManagerImpl.h"
 #include "QVNListView.h"
 #include "QVNTypes.h"
@@ -16,7 +17,6 @@
 #include "vcl/Menus.h"
 #include "vcl/StdCtrls.h"
 
-#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -133,21 +133,9 @@ void TFrmItemListView::GetItemCaption(const std::shared_ptr<IQVNItem>& Item, QSt
 void TFrmItemListView::GetItemStatus(const std::shared_ptr<IQVNItem>& Item, QString& Status)
 {
     try {
-        const QFileInfo local(Item->GetLocalFileName());
-        if (!local.exists())
-            Status = QStringLiteral("Missing");
-        else if (!Item->Exists())
-            Status = QStringLiteral("New");
-        else if (!Item->IsDifferent(QString()))
-            Status = QStringLiteral("Current");
-        else if (Item->GetCheckOutState() == cosCheckedOutByMe)
-            Status = QStringLiteral("Modified");
-        else if (IsWriteable(local.filePath()))
-            Status = QStringLiteral("Different (Writeable)");
-        else
-            Status = QStringLiteral("Different");
+        Status = QVNFileStatusAt(Item, Item->GetLocalFileName());
     } catch (...) {
-        Status = QStringLiteral("(unknown)");
+        Status = QVNStatusUnknown;
     }
 }
 

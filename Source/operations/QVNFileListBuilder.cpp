@@ -63,16 +63,19 @@ bool HasLocalName(const std::shared_ptr<IQVNItem>& Item) { return !Item->GetLoca
 
 } // namespace
 
-QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item)
+QString QVNFileStatusAt(const std::shared_ptr<IQVNItem>& Item, const QString& Local)
 {
-    const QString local = Item->GetLocalFileName();
-    if (local.isEmpty())
-        return QVNStatusUnknown;
-    if (!win::fileExists(local))
+    if (!win::fileExists(Local))
         return QVNStatusMissing;
     if (!Item->Exists())
         return QVNStatusNew;
-    return StatusOfHeldFile(Item, local);
+    return StatusOfHeldFile(Item, Local);
+}
+
+QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item)
+{
+    const QString local = Item->GetLocalFileName();
+    return local.isEmpty() ? QVNStatusUnknown : QVNFileStatusAt(Item, local);
 }
 
 QString QVNSyncFileStatus(const std::shared_ptr<IQVNItem>& Item)

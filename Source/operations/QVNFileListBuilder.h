@@ -51,6 +51,9 @@ extern const QString QVNStatusUnknown;    // "(unknown)"
 // "(unknown)" when asking SourceSafe about a file it holds fails, and for a
 // file that has no local name (nothing says where its copy belongs).
 QString QVNFileStatus(const std::shared_ptr<IQVNItem>& Item);
+// The same for the local copy at Local: "Missing" when no file is there
+// (Local empty included).
+QString QVNFileStatusAt(const std::shared_ptr<IQVNItem>& Item, const QString& Local);
 // The same as the synchronize lists show it: a file deleted in SourceSafe
 // that is still here is "Deleted", one that is neither here nor in
 // SourceSafe has no status (empty).

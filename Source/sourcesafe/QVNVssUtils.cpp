@@ -62,22 +62,30 @@ QString RemoveTrailingSlash(const QString& Path)
 
 QString RelativeSpec(const QString& From, const QString& To)
 {
-    // The project names below "$" of each parent.
-    auto projectNames = [](const QString& spec) {
-        const QString parent = ParentOf(spec);
-        return parent.mid(parent.indexOf(QLatin1Char('$')) + 1).split(Slash, Qt::SkipEmptyParts);
+    // The project names below "$" of each parent; views, as every row of a
+    // file list asks this.
+    const auto projectNames = [](QStringView spec) {
+        const QStringView parent = spec.left(qMax(spec.lastIndexOf(Slash), 0));
+        return parent.mid(parent.indexOf(QLatin1Char('$')) + 1).tokenize(Slash, Qt::SkipEmptyParts);
     };
-    const QStringList from = projectNames(From);
-    const QStringList to = projectNames(To);
-    int common = 0;
-    while (common < from.size() && common < to.size() && QVNSameName(from[common], to[common]))
-        ++common;
+    const auto from = projectNames(From);
+    const auto to = projectNames(To);
+    auto fromName = from.begin();
+    auto toName = to.begin();
+    while (fromName != from.end() && toName != to.end() && QVNSameName(*fromName, *toName)) {
+        ++fromName;
+        ++toName;
+    }
     QString result;
-    for (int i = common; i < from.size(); ++i)
+    result.reserve(To.size());
+    for (; fromName != from.end(); ++fromName)
         result += QStringLiteral("../");
-    for (int i = common; i < to.size(); ++i)
-        result += to[i] + Slash;
-    return result + LastName(To);
+    for (; toName != to.end(); ++toName) {
+        result += *toName;
+        result += Slash;
+    }
+    result += QStringView(To).mid(To.lastIndexOf(Slash) + 1);
+    return result;
 }
 
 QString ShortenSpec(const QString& Path, const QFontMetrics& Canvas, int Width)

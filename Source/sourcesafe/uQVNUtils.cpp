@@ -67,7 +67,7 @@ QStringList namesOf(const QString& path)
 
 QString QVNFoldCase(const QString& Name) { return vcl::foldAsciiCase(Name); }
 
-bool QVNSameName(const QString& A, const QString& B)
+bool QVNSameName(QStringView A, QStringView B)
 {
     if (A.size() != B.size())
         return false;

@@ -90,7 +90,7 @@ public:
 // The name with its ASCII letters upper-cased (the form keys are stored in).
 QString QVNFoldCase(const QString& Name);
 // A and B are the same name ignoring ASCII letter case.
-bool QVNSameName(const QString& A, const QString& B);
+bool QVNSameName(QStringView A, QStringView B);
 // The key one local path is known by whatever its spelling: cleaned ("/./",
 // "//", "x/.." and a trailing "/" resolved) and folded.
 QString QVNPathKey(const QString& Path);

@@ -548,6 +548,9 @@ TEST_F(ItemListDialogs, RowTextsRelativeToTheProjectAndAStatusThatCannotBeAskedI
                                                          QStringLiteral("$/Proj"));
     const QString there = adminFolder + QStringLiteral("/there.pas");
     const QString gone = adminFolder + QStringLiteral("/gone.pas");
+    // A folder where the file belongs is no local copy.
+    const QString folder = adminFolder + QStringLiteral("/folder.pas");
+    ASSERT_TRUE(QDir().mkpath(folder));
     struct Case {
         std::shared_ptr<IQVNItem> item;
         QString caption;
@@ -558,6 +561,8 @@ TEST_F(ItemListDialogs, RowTextsRelativeToTheProjectAndAStatusThatCannotBeAskedI
         {std::make_shared<SampleItem>("$/Proj/y.pas", there, cosNotCheckedOut, false), "y.pas", "Current"},
         {std::make_shared<SampleItem>("$/Other/z.pas", there, cosNotCheckedOut, false), "$/Other/z.pas", "Current"},
         {std::make_shared<SampleItem>("$/Proj/gone.pas", gone, cosNotCheckedOut, true), "gone.pas", "Missing"},
+        {std::make_shared<SampleItem>("$/Proj/folder.pas", folder, cosNotCheckedOut, false), "folder.pas", "Missing"},
+        {std::make_shared<SampleItem>("$/Proj/nowhere.pas", "", cosNotCheckedOut, false), "nowhere.pas", "Missing"},
         {std::make_shared<SampleItem>("", there, cosNoItem, false), there, "New"},
         {std::make_shared<FailingItem>("$/Proj/w.pas", there, cosNotCheckedOut, false), "w.pas", "(unknown)"},
     };
