@@ -21,6 +21,7 @@
 #include "vcl/Menus.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 #include <optional>
 
 namespace {
@@ -146,23 +147,57 @@ void TEditHookComp::HookEditWindow(TQVNFilesCommands* Commands)
         FStatusBar->OnDrawPanel = [this](vcl::StatusBar* Bar, vcl::StatusPanel* Panel, const QRect& Rect) {
             StatusBarDrawPanel(Bar, Panel, Rect);
         };
+        FOldMouseDown = FStatusBar->OnMouseDown.handler();
+        FStatusBar->OnMouseDown = [this](QObject* Sender, Qt::MouseButton Button, vcl::ShortCut Shift, int X, int Y) {
+            StatusBarMouseDown(Sender, Button, Shift, X, Y);
+        };
         FStatusBar->SetShowHint(true);
         connect(FStatusBar, &QObject::destroyed, this, [this] {
             FOldDrawPanel = nullptr;
+            FOldMouseDown = nullptr;
             FStatusPanel = nullptr;
         });
     }
     FLineHeight = 2 + vcl::textHeight(vcl::systemStatusFont(), QStringLiteral("I"));
+    if (FLocalMenu)
+        BuildStatusMenu();
     if (FStatusBar)
         AddStatusPanel();
+}
+
+void TEditHookComp::BuildStatusMenu()
+{
+    FStatusMenu = new vcl::PopupMenu(this);
+    FStatusMenu->setObjectName(QStringLiteral("QVNSMenu"));
+    const std::pair<const char*, const char*> entries[] = {
+        {"&Get Latest Version...", "QVNSMenuGet"},
+        {"Check &Out...", "QVNSMenuCheckOut"},
+        {"Check &In...", "QVNSMenuCheckIn"},
+        {"&Undo Check Out...", "QVNSMenuUndoCheck"},
+        {"-", "QVNSMenuSep"},
+        {"G&et Files...", "QVNSMenuGetFiles"},
+        {"Check Ou&t Files...", "QVNSMenuCheckOutFiles"},
+        {"Check I&n Files...", "QVNSMenuCheckInFiles"},
+        {"Un&do Check Out Files...", "QVNSMenuUndoCheckFiles"},
+    };
+    for (const auto& [caption, name] : entries) {
+        auto* item = new vcl::MenuItem(FStatusMenu);
+        item->SetCaption(QString::fromLatin1(caption));
+        item->setObjectName(QString::fromLatin1(name));
+        const int index = FStatusMenu->Items()->Count();
+        item->OnClick = [this, index](QObject*) { MenuCommand(index, true); };
+        FStatusMenu->Items()->Add(item);
+    }
 }
 
 void TEditHookComp::Unhook()
 {
     if (FEditControl && FOldEditControlProc)
         vcl::WindowProcedure::of(FEditControl).WindowProc = FOldEditControlProc;
-    if (FStatusBar)
+    if (FStatusBar) {
         FStatusBar->OnDrawPanel = FOldDrawPanel;
+        FStatusBar->OnMouseDown = FOldMouseDown;
+    }
     FEditControl = nullptr;
     FStatusBar = nullptr;
     FLocalMenu = nullptr;
@@ -222,6 +257,75 @@ void TEditHookComp::RefreshStatus(bool Force)
         return;
     FStatusPanel->SetText(StatusText(item.get()));
     FStatusBar->update();
+}
+
+void TEditHookComp::StatusBarMouseDown(QObject* Sender, Qt::MouseButton Button, vcl::ShortCut Shift, int X, int Y)
+{
+    if (FOldMouseDown)
+        FOldMouseDown(Sender, Button, Shift, X, Y);
+    if (!FStatusPanel || !FStatusMenu)
+        return;
+    const QRect panel = PanelRect();
+    if (X <= panel.left() || X >= panel.right())
+        return;
+    FStatusPanel->Bevel = vcl::PanelBevel::pbLowered;
+    FStatusBar->update();
+    const auto raise = qScopeGuard([this] {
+        if (FStatusPanel) {
+            FStatusPanel->Bevel = vcl::PanelBevel::pbRaised;
+            FStatusBar->update();
+        }
+    });
+    UpdateStatusMenu();
+    const QRect screenPanel(FStatusBar->mapToGlobal(panel.topLeft()), panel.size());
+    FStatusMenu->TrackPopup(screenPanel.topLeft(), vcl::TPM_LEFTALIGN | vcl::TPM_TOPALIGN | vcl::TPM_VERTICAL |
+                                                       vcl::TPM_RIGHTBUTTON,
+                            FEditControl, screenPanel);
+}
+
+void TEditHookComp::UpdateStatusMenu()
+{
+    const auto item = TopBufferItem();
+    const TQVNCheckOutState state = item ? item->GetCheckOutState() : cosNoItem;
+    vcl::MenuItem* entries = FStatusMenu->Items();
+    entries->Items(0)->SetVisible(state != cosNoItem);
+    entries->Items(1)->SetVisible(state == cosNotCheckedOut || state == cosCheckedOutByOther);
+    entries->Items(2)->SetVisible(state == cosCheckedOutByMe);
+    entries->Items(3)->SetVisible(state == cosCheckedOutByMe);
+    entries->Items(4)->SetVisible(state != cosNoItem);
+    std::shared_ptr<IQVNProject> project;
+    if (ProjectManager)
+        ProjectManager->GetActiveProject(project);
+    const bool bound = project && project->IsControlled();
+    for (int i = 5; i <= 8; ++i)
+        entries->Items(i)->setEnabled(bound);
+}
+
+void TEditHookComp::MenuCommand(int Index, bool ShowDialog)
+{
+    try {
+        std::shared_ptr<IQVNProject> project;
+        ProjectManager->GetActiveProject(project);
+        std::shared_ptr<IQVNItem> current;
+        ModuleManager->GetCurrentModuleItem(current);
+        FCommands->SetProject(project);
+        FCommands->SetCurrentItem(current);
+        const QString currentFile = TIDEHelper::GetCurrentFileName();
+        switch (Index) {
+        case 0: FCommands->GetCurrentFile(ShowDialog); break;
+        case 1: FCommands->CheckOutCurrentFile(ShowDialog); break;
+        case 2: FCommands->CheckInCurrentFile(ShowDialog); break;
+        case 3: FCommands->UndoCheckOutCurrentFile(ShowDialog); break;
+        case 5: FCommands->GetAllFiles(true); break;
+        case 6: FCommands->CheckOutAllFiles(true); break;
+        case 7: FCommands->CheckInAllFiles(true); break;
+        case 8: FCommands->UndoCheckOutAllFiles(true); break;
+        default: break;
+        }
+        TIDEHelper::ShowFile(currentFile, false);
+    } catch (...) {
+        HandleAddInException(this);
+    }
 }
 
 bool TEditHookComp::StatusHint(QString& HintStr, vcl::HintInfo& HintInfo)
@@ -299,6 +403,10 @@ void TEditHookComp::EditControlWndProc(vcl::Message& Message)
     }
     if (FOldEditControlProc)
         FOldEditControlProc(Message);
+    if (Message.Msg == vcl::WM_COMMAND && FStatusMenu) {
+        FStatusMenu->DispatchCommand(static_cast<int>(Message.WParam));
+        return;
+    }
     if (Message.Msg == vcl::WM_PAINT) {
         try {
             RefreshStatus(false);

@@ -1,10 +1,11 @@
 #pragma once
 // The hooks on the IDE's code editor windows: each editor window gets a
 // component that shows the front file's SourceSafe state in a status panel,
-// explains it in a hint and offers a check-out when the user types in a
+// explains it in a hint, opens a menu of commands when clicked and offers a check-out when the user types in a
 // read-only controlled file. The manager keeps them together so they can be
 // refreshed or suspended at once.
 #include "vcl/Event.h"
+#include "vcl/Keys.h"
 #include "vcl/Messages.h"
 
 #include <QList>
@@ -18,6 +19,7 @@ class QWidget;
 class TQVNFilesCommands;
 
 namespace vcl {
+class MenuItem;
 class PopupMenu;
 class StatusBar;
 class StatusPanel;
@@ -39,6 +41,7 @@ public:
     bool IsActive() const { return FActive; }
     void Suspend() { FActive = false; }
     vcl::StatusPanel* StatusPanel() const { return FStatusPanel; }
+    vcl::PopupMenu* StatusMenu() const { return FStatusMenu; }
 
     // The key filter: true when the key (virtual key code and VCL shift bits)
     // would change the text.
@@ -51,6 +54,12 @@ private:
     bool CheckReadOnlyKey(const vcl::Message& Message);
     void StatusBarDrawPanel(vcl::StatusBar* Bar, vcl::StatusPanel* Panel, const QRect& Rect);
     void AddStatusPanel();
+    void BuildStatusMenu();
+    void StatusBarMouseDown(QObject* Sender, Qt::MouseButton Button, vcl::ShortCut Shift, int X, int Y);
+    // Shows the entries that fit the front file's state.
+    void UpdateStatusMenu();
+    // Runs the command of the entry at that position of its menu.
+    void MenuCommand(int Index, bool ShowDialog);
     QRect PanelRect() const;
     QString HintText() const;
     void Unhook();
@@ -62,9 +71,11 @@ private:
     QPointer<vcl::StatusBar> FStatusBar;
     QPointer<vcl::PopupMenu> FLocalMenu;
     QPointer<QWidget> FEditControl;
+    vcl::PopupMenu* FStatusMenu = nullptr;
     vcl::StatusPanel* FStatusPanel = nullptr;
     vcl::WindowProcedure::Proc FOldEditControlProc;
     vcl::Event<void(vcl::StatusBar*, vcl::StatusPanel*, const QRect&)>::Handler FOldDrawPanel;
+    vcl::Event<void(QObject*, Qt::MouseButton, vcl::ShortCut, int, int)>::Handler FOldMouseDown;
     bool FPrefixPending = false;
     bool FActive = false;
     QString FLastTopFile;

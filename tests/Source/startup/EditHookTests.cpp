@@ -10,6 +10,7 @@
 #include "vcl/ComCtrls.h"
 #include "vcl/Component.h"
 #include "vcl/Menus.h"
+#include "vcl/ModalRunner.h"
 #include "vcl/Prompts.h"
 #include "IDEHelpers.h"
 #include "QVNDelayedDispatcherImpl.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 
 using accesstest::q;
 
@@ -354,4 +356,79 @@ TEST_F(EditHook, HoveringThePanelShowsItsHint)
     application.ShowHintFor(window->statusBar(), QPoint(panelRect(window).right() + 3, 2));
     shown = application.ActiveHintWindow();
     EXPECT_TRUE(!shown || vcl::className(shown) != QLatin1String("TQVNHintWindow"));
+}
+
+// A click on the panel opens the status menu beside it with the entries that
+// fit the front file; a click elsewhere on the bar opens nothing.
+TEST_F(EditHook, ClickOnThePanelOpensTheStatusMenuWithTheEntriesOfTheFrontFile)
+{
+    struct Case {
+        const char* file;
+        QStringList visible;
+    };
+    const QStringList filesEntries{"QVNSMenuGetFiles", "QVNSMenuCheckOutFiles", "QVNSMenuCheckInFiles",
+                                   "QVNSMenuUndoCheckFiles"};
+    const Case cases[] = {
+        {"a.pas", QStringList{"QVNSMenuGet", "QVNSMenuCheckOut", "QVNSMenuSep"} + filesEntries},
+        {"b.pas", QStringList{"QVNSMenuGet", "QVNSMenuCheckIn", "QVNSMenuUndoCheck", "QVNSMenuSep"} + filesEntries},
+        {"c.pas", QStringList{"QVNSMenuGet", "QVNSMenuCheckOut", "QVNSMenuSep"} + filesEntries},
+        {"new.pas", filesEntries},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        host::EditWindow* window = open(QString::fromLatin1(c.file));
+        vcl::PopupMenu* menu = hookOf(window)->StatusMenu();
+        ASSERT_NE(menu, nullptr);
+        QStringList visible;
+        QRect shownAt;
+        bool lowered = false;
+        QTimer::singleShot(0, [&] {
+            shownAt = menu->isVisible() ? menu->geometry() : QRect();
+            lowered = hookOf(window)->StatusPanel()->Bevel == vcl::PanelBevel::pbLowered;
+            for (QAction* entry : menu->actions())
+                if (entry->isVisible()) {
+                    visible << entry->objectName();
+                    EXPECT_TRUE(entry->isEnabled()) << entry->objectName().toStdString() << ": the project is bound";
+                }
+            menu->close();
+        });
+        const QRect panel = panelRect(window);
+        QTest::mouseClick(window->statusBar(), Qt::LeftButton, {}, panel.center());
+        ASSERT_TRUE(shownAt.isValid()) << "the menu opened";
+        EXPECT_EQ(visible, c.visible);
+        EXPECT_TRUE(lowered) << "pressed while the menu is open";
+        EXPECT_EQ(hookOf(window)->StatusPanel()->Bevel, vcl::PanelBevel::pbRaised);
+        EXPECT_FALSE(shownAt.intersects(QRect(window->statusBar()->mapToGlobal(panel.topLeft()), panel.size())));
+    }
+
+    host::EditWindow* window = open(QStringLiteral("a.pas"));
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = hookOf(window)->StatusMenu()->isVisible();
+        hookOf(window)->StatusMenu()->close();
+    });
+    QTest::mouseClick(window->statusBar(), Qt::LeftButton, {}, QPoint(panelRect(window).right() + 3, 2));
+    QApplication::processEvents();
+    EXPECT_FALSE(opened) << "outside the panel";
+}
+
+// Check Out chosen in the status menu runs with its dialog on the front file.
+TEST_F(EditHook, CheckOutChosenInTheStatusMenuChecksOutTheFrontFile)
+{
+    host::EditWindow* window = open(QStringLiteral("a.pas"));
+    vcl::PopupMenu* menu = hookOf(window)->StatusMenu();
+    QTimer::singleShot(0, [&] {
+        QAction* checkOut = vcl::findMenuItem(menu->Items(), QStringLiteral("QVNSMenuCheckOut"));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(checkOut).center());
+    });
+    QStringList titles;
+    vcl::ScopedModalHandler answers(
+        accesstest::answerForms({{QStringLiteral("Check Out"), {}, QStringLiteral("btnOK"), {}}}, &titles));
+    QTest::mouseClick(window->statusBar(), Qt::LeftButton, {}, panelRect(window).center());
+    EXPECT_TRUE(checkedOutBy(QStringLiteral("a.pas")).isEmpty()) << "the command runs from the message loop";
+    QApplication::processEvents();
+    EXPECT_EQ(titles, QStringList{"Check Out"});
+    EXPECT_EQ(checkedOutBy(QStringLiteral("a.pas")), QStringList{QStringLiteral("Admin")});
+    QApplication::processEvents();
+    EXPECT_EQ(panelText(window), QStringLiteral("Checked out"));
 }
