@@ -167,7 +167,7 @@ void TEditHookComp::HookEditWindow(TQVNFilesCommands* Commands)
 
 void TEditHookComp::BuildStatusMenu()
 {
-    FStatusMenu = new vcl::PopupMenu(this);
+    FStatusMenu = std::make_unique<vcl::PopupMenu>();
     FStatusMenu->setObjectName(QStringLiteral("QVNSMenu"));
     const std::pair<const char*, const char*> entries[] = {
         {"&Get Latest Version...", "QVNSMenuGet"},
@@ -181,7 +181,7 @@ void TEditHookComp::BuildStatusMenu()
         {"Un&do Check Out Files...", "QVNSMenuUndoCheckFiles"},
     };
     for (const auto& [caption, name] : entries) {
-        auto* item = new vcl::MenuItem(FStatusMenu);
+        auto* item = new vcl::MenuItem(FStatusMenu.get());
         item->SetCaption(QString::fromLatin1(caption));
         item->setObjectName(QString::fromLatin1(name));
         const int index = FStatusMenu->Items()->Count();

@@ -41,7 +41,7 @@ public:
     bool IsActive() const { return FActive; }
     void Suspend() { FActive = false; }
     vcl::StatusPanel* StatusPanel() const { return FStatusPanel; }
-    vcl::PopupMenu* StatusMenu() const { return FStatusMenu; }
+    vcl::PopupMenu* StatusMenu() const { return FStatusMenu.get(); }
 
     // The key filter: true when the key (virtual key code and VCL shift bits)
     // would change the text.
@@ -71,7 +71,8 @@ private:
     QPointer<vcl::StatusBar> FStatusBar;
     QPointer<vcl::PopupMenu> FLocalMenu;
     QPointer<QWidget> FEditControl;
-    vcl::PopupMenu* FStatusMenu = nullptr;
+    // Held here: the library's popup cannot yet be owned by a plain object.
+    std::unique_ptr<vcl::PopupMenu> FStatusMenu;
     vcl::StatusPanel* FStatusPanel = nullptr;
     vcl::WindowProcedure::Proc FOldEditControlProc;
     vcl::Event<void(vcl::StatusBar*, vcl::StatusPanel*, const QRect&)>::Handler FOldDrawPanel;
