@@ -8,6 +8,7 @@
 #include "QVNProjectManagerImpl.h"
 #include "QVNTypes.h"
 #include "uQVNConsts.h"
+#include "uQVNCommands.h"
 #include "uQVNFactories.h"
 #include "uQVNFilesCommands.h"
 #include "uQVNRegistry.h"
@@ -159,34 +160,84 @@ void TEditHookComp::HookEditWindow(TQVNFilesCommands* Commands)
         });
     }
     FLineHeight = 2 + vcl::textHeight(vcl::systemStatusFont(), QStringLiteral("I"));
-    if (FLocalMenu)
-        BuildStatusMenu();
+    if (FLocalMenu) {
+        FOldLocalPopup = FLocalMenu->OnPopup.handler();
+        FLocalMenu->OnPopup = [this](QObject* Sender) { LocalMenuPopup(Sender); };
+        connect(FLocalMenu, &QObject::destroyed, this, [this] { FOldLocalPopup = nullptr; });
+        BuildMenus();
+    }
     if (FStatusBar)
         AddStatusPanel();
 }
 
-void TEditHookComp::BuildStatusMenu()
+namespace {
+
+using TEntries = std::initializer_list<std::pair<const char*, const char*>>;
+
+void AddEntries(vcl::MenuItem* Parent, QObject* Owner, TEntries Entries, const std::function<void(int)>& Run)
 {
-    FStatusMenu = std::make_unique<vcl::PopupMenu>();
-    FStatusMenu->setObjectName(QStringLiteral("QVNSMenu"));
-    const std::pair<const char*, const char*> entries[] = {
-        {"&Get Latest Version...", "QVNSMenuGet"},
-        {"Check &Out...", "QVNSMenuCheckOut"},
-        {"Check &In...", "QVNSMenuCheckIn"},
-        {"&Undo Check Out...", "QVNSMenuUndoCheck"},
-        {"-", "QVNSMenuSep"},
-        {"G&et Files...", "QVNSMenuGetFiles"},
-        {"Check Ou&t Files...", "QVNSMenuCheckOutFiles"},
-        {"Check I&n Files...", "QVNSMenuCheckInFiles"},
-        {"Un&do Check Out Files...", "QVNSMenuUndoCheckFiles"},
-    };
-    for (const auto& [caption, name] : entries) {
-        auto* item = new vcl::MenuItem(FStatusMenu.get());
+    for (const auto& [caption, name] : Entries) {
+        auto* item = new vcl::MenuItem(Owner);
         item->SetCaption(QString::fromLatin1(caption));
         item->setObjectName(QString::fromLatin1(name));
-        const int index = FStatusMenu->Items()->Count();
-        item->OnClick = [this, index](QObject*) { MenuCommand(index, true); };
-        FStatusMenu->Items()->Add(item);
+        const int index = Parent->Count();
+        item->OnClick = [Run, index](QObject*) { Run(index); };
+        Parent->Add(item);
+    }
+}
+
+} // namespace
+
+void TEditHookComp::BuildMenus()
+{
+    FSourceSafeSeparator = new vcl::MenuItem(FLocalMenu);
+    FSourceSafeSeparator->SetCaption(QStringLiteral("-"));
+    FSourceSafeSeparator->setObjectName(QStringLiteral("QVNPMenuSep"));
+    FLocalMenu->Items()->Add(FSourceSafeSeparator);
+    FSourceSafeSubmenu = new vcl::MenuItem(FLocalMenu);
+    FSourceSafeSubmenu->SetCaption(QVNConsts()->MenuCaption);
+    FSourceSafeSubmenu->setObjectName(QStringLiteral("QVNPMenu"));
+    FLocalMenu->Items()->Add(FSourceSafeSubmenu);
+    AddEntries(FSourceSafeSubmenu, FLocalMenu,
+               {{"&Get Latest Version", "QVNPMenuGet"},
+                {"Check &Out", "QVNPMenuCheckOut"},
+                {"Check &In", "QVNPMenuCheckIn"},
+                {"&Undo Check Out", "QVNPMenuUndoCheck"},
+                {"Edit Check In &Comment...", "QVNSEditComment"},
+                {"Show &Difference...", "QVNSShowDiff"}},
+               [this](int Index) {
+                   if (Index == 4)
+                       return EditCheckInComment();
+                   if (Index == 5)
+                       return ShowDifference();
+                   const auto options = QVNRegFactory->CreateRegOptions();
+                   MenuCommand(Index, options->GetPopupComment() || options->GetForceCheckInComments());
+               });
+
+    FStatusMenu = std::make_unique<vcl::PopupMenu>();
+    FStatusMenu->setObjectName(QStringLiteral("QVNSMenu"));
+    AddEntries(FStatusMenu->Items(), FStatusMenu.get(),
+               {{"&Get Latest Version...", "QVNSMenuGet"},
+                {"Check &Out...", "QVNSMenuCheckOut"},
+                {"Check &In...", "QVNSMenuCheckIn"},
+                {"&Undo Check Out...", "QVNSMenuUndoCheck"},
+                {"-", "QVNSMenuSep"},
+                {"G&et Files...", "QVNSMenuGetFiles"},
+                {"Check Ou&t Files...", "QVNSMenuCheckOutFiles"},
+                {"Check I&n Files...", "QVNSMenuCheckInFiles"},
+                {"Un&do Check Out Files...", "QVNSMenuUndoCheckFiles"}},
+               [this](int Index) { MenuCommand(Index, true); });
+}
+
+void TEditHookComp::LocalMenuPopup(QObject* Sender)
+{
+    if (FOldLocalPopup)
+        FOldLocalPopup(Sender);
+    try {
+        if (FSourceSafeSubmenu)
+            UpdateEntries(FSourceSafeSubmenu, false);
+    } catch (...) {
+        HandleAddInException(this);
     }
 }
 
@@ -198,6 +249,10 @@ void TEditHookComp::Unhook()
         FStatusBar->OnDrawPanel = FOldDrawPanel;
         FStatusBar->OnMouseDown = FOldMouseDown;
     }
+    if (FLocalMenu)
+        FLocalMenu->OnPopup = FOldLocalPopup;
+    delete FSourceSafeSubmenu.data();
+    delete FSourceSafeSeparator.data();
     FEditControl = nullptr;
     FStatusBar = nullptr;
     FLocalMenu = nullptr;
@@ -276,29 +331,50 @@ void TEditHookComp::StatusBarMouseDown(QObject* Sender, Qt::MouseButton Button, 
             FStatusBar->update();
         }
     });
-    UpdateStatusMenu();
+    UpdateEntries(FStatusMenu->Items(), true);
     const QRect screenPanel(FStatusBar->mapToGlobal(panel.topLeft()), panel.size());
     FStatusMenu->TrackPopup(screenPanel.topLeft(), vcl::TPM_LEFTALIGN | vcl::TPM_TOPALIGN | vcl::TPM_VERTICAL |
                                                        vcl::TPM_RIGHTBUTTON,
                             FEditControl, screenPanel);
 }
 
-void TEditHookComp::UpdateStatusMenu()
+void TEditHookComp::UpdateEntries(vcl::MenuItem* Entries, bool StatusMenu)
 {
     const auto item = TopBufferItem();
     const TQVNCheckOutState state = item ? item->GetCheckOutState() : cosNoItem;
-    vcl::MenuItem* entries = FStatusMenu->Items();
-    entries->Items(0)->SetVisible(state != cosNoItem);
-    entries->Items(1)->SetVisible(state == cosNotCheckedOut || state == cosCheckedOutByOther);
-    entries->Items(2)->SetVisible(state == cosCheckedOutByMe);
-    entries->Items(3)->SetVisible(state == cosCheckedOutByMe);
-    entries->Items(4)->SetVisible(state != cosNoItem);
+    Entries->Items(0)->SetVisible(state != cosNoItem);
+    Entries->Items(1)->SetVisible(state == cosNotCheckedOut || state == cosCheckedOutByOther);
+    Entries->Items(2)->SetVisible(state == cosCheckedOutByMe);
+    Entries->Items(3)->SetVisible(state == cosCheckedOutByMe);
+    if (!StatusMenu) {
+        Entries->Items(4)->SetVisible(state == cosCheckedOutByMe);
+        Entries->Items(5)->SetVisible(state != cosNoItem);
+        Entries->setEnabled(state != cosNoItem);
+        return;
+    }
+    Entries->Items(4)->SetVisible(state != cosNoItem);
     std::shared_ptr<IQVNProject> project;
     if (ProjectManager)
         ProjectManager->GetActiveProject(project);
     const bool bound = project && project->IsControlled();
     for (int i = 5; i <= 8; ++i)
-        entries->Items(i)->setEnabled(bound);
+        Entries->Items(i)->setEnabled(bound);
+}
+
+void TEditHookComp::EditCheckInComment()
+{
+    // The comment editor comes with the comment store.
+    ShowNotAvailableYet(QStringLiteral("Edit Check In Comment"));
+}
+
+void TEditHookComp::ShowDifference()
+{
+    try {
+        if (const auto item = TopBufferItem())
+            item->ShowDifferences();
+    } catch (...) {
+        HandleAddInException(this);
+    }
 }
 
 void TEditHookComp::MenuCommand(int Index, bool ShowDialog)

@@ -6,11 +6,13 @@
 // refreshed or suspended at once.
 #include "vcl/Event.h"
 #include "vcl/Keys.h"
+#include "vcl/Menus.h"
 #include "vcl/Messages.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QRect>
 #include <QString>
 #include <memory>
@@ -19,8 +21,6 @@ class QWidget;
 class TQVNFilesCommands;
 
 namespace vcl {
-class MenuItem;
-class PopupMenu;
 class StatusBar;
 class StatusPanel;
 struct HintInfo;
@@ -42,6 +42,7 @@ public:
     void Suspend() { FActive = false; }
     vcl::StatusPanel* StatusPanel() const { return FStatusPanel; }
     vcl::PopupMenu* StatusMenu() const { return FStatusMenu.get(); }
+    vcl::MenuItem* SourceSafeSubmenu() const { return FSourceSafeSubmenu; }
 
     // The key filter: true when the key (virtual key code and VCL shift bits)
     // would change the text.
@@ -54,12 +55,15 @@ private:
     bool CheckReadOnlyKey(const vcl::Message& Message);
     void StatusBarDrawPanel(vcl::StatusBar* Bar, vcl::StatusPanel* Panel, const QRect& Rect);
     void AddStatusPanel();
-    void BuildStatusMenu();
+    void BuildMenus();
+    void LocalMenuPopup(QObject* Sender);
     void StatusBarMouseDown(QObject* Sender, Qt::MouseButton Button, vcl::ShortCut Shift, int X, int Y);
-    // Shows the entries that fit the front file's state.
-    void UpdateStatusMenu();
+    // Shows the entries of either menu that fit the front file's state.
+    void UpdateEntries(vcl::MenuItem* Entries, bool StatusMenu);
     // Runs the command of the entry at that position of its menu.
     void MenuCommand(int Index, bool ShowDialog);
+    void EditCheckInComment();
+    void ShowDifference();
     QRect PanelRect() const;
     QString HintText() const;
     void Unhook();
@@ -71,12 +75,15 @@ private:
     QPointer<vcl::StatusBar> FStatusBar;
     QPointer<vcl::PopupMenu> FLocalMenu;
     QPointer<QWidget> FEditControl;
+    QPointer<vcl::MenuItem> FSourceSafeSeparator;
+    QPointer<vcl::MenuItem> FSourceSafeSubmenu;
     // Held here: the library's popup cannot yet be owned by a plain object.
     std::unique_ptr<vcl::PopupMenu> FStatusMenu;
     vcl::StatusPanel* FStatusPanel = nullptr;
     vcl::WindowProcedure::Proc FOldEditControlProc;
     vcl::Event<void(vcl::StatusBar*, vcl::StatusPanel*, const QRect&)>::Handler FOldDrawPanel;
     vcl::Event<void(QObject*, Qt::MouseButton, vcl::ShortCut, int, int)>::Handler FOldMouseDown;
+    vcl::Event<void(QObject*)>::Handler FOldLocalPopup;
     bool FPrefixPending = false;
     bool FActive = false;
     QString FLastTopFile;

@@ -432,3 +432,50 @@ TEST_F(EditHook, CheckOutChosenInTheStatusMenuChecksOutTheFrontFile)
     QApplication::processEvents();
     EXPECT_EQ(panelText(window), QStringLiteral("Checked out"));
 }
+
+// The editor's context menu ends with the SourceSafe submenu, its entries
+// following the front file when the menu opens (the IDE's own entries kept);
+// outside SourceSafe the submenu is disabled. Its Check Out runs.
+TEST_F(EditHook, ContextMenusSourceSafeSubmenuFollowsTheFrontFile)
+{
+    struct Case {
+        const char* file;
+        bool enabled;
+        QStringList visible;
+    };
+    const Case cases[] = {
+        {"a.pas", true, {"QVNPMenuGet", "QVNPMenuCheckOut", "QVNSShowDiff"}},
+        {"b.pas", true, {"QVNPMenuGet", "QVNPMenuCheckIn", "QVNPMenuUndoCheck", "QVNSEditComment", "QVNSShowDiff"}},
+        {"c.pas", true, {"QVNPMenuGet", "QVNPMenuCheckOut", "QVNSShowDiff"}},
+        {"new.pas", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        host::EditWindow* window = open(QString::fromLatin1(c.file));
+        vcl::PopupMenu* local = window->localMenu();
+        const int count = local->Items()->Count();
+        ASSERT_GE(count, 3);
+        EXPECT_EQ(local->Items()->Items(count - 2)->objectName(), QStringLiteral("QVNPMenuSep"));
+        vcl::MenuItem* submenu = local->Items()->Items(count - 1);
+        EXPECT_EQ(submenu->objectName(), QStringLiteral("QVNPMenu"));
+        QWidget* viewport = window->control()->viewport();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &request);
+        QApplication::processEvents();
+        ASSERT_TRUE(local->isVisible());
+        EXPECT_EQ(submenu->isEnabled(), c.enabled);
+        QStringList visible;
+        for (int i = 0; i < submenu->Count(); ++i)
+            if (submenu->Items(i)->isVisible())
+                visible << submenu->Items(i)->objectName();
+        if (c.enabled) {
+            EXPECT_EQ(visible, c.visible);
+        }
+        local->close();
+    }
+
+    // Without the comment options, Check Out runs without its dialog.
+    host::EditWindow* window = open(QStringLiteral("a.pas"));
+    vcl::findMenuItem(window->localMenu()->Items(), QStringLiteral("QVNPMenuCheckOut"))->Click();
+    EXPECT_EQ(checkedOutBy(QStringLiteral("a.pas")), QStringList{QStringLiteral("Admin")});
+}
