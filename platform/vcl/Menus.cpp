@@ -17,14 +17,17 @@ namespace vcl {
 namespace {
 
 // A QMenu wants a widget parent; a component owned by a plain object goes
-// with it instead.
-QWidget* widgetOwner(QObject* owner, QObject* child)
+// with it instead (see goesWithOwner).
+QWidget* widgetOwner(QObject* owner)
 {
-    if (owner && owner->isWidgetType())
-        return static_cast<QWidget*>(owner);
-    if (owner)
+    return owner && owner->isWidgetType() ? static_cast<QWidget*>(owner) : nullptr;
+}
+
+// Only once the child is constructed: a connection needs its context object whole.
+void goesWithOwner(QObject* owner, QObject* child)
+{
+    if (owner && !owner->isWidgetType())
         QObject::connect(owner, &QObject::destroyed, child, [child] { delete child; });
-    return nullptr;
 }
 
 // The form that owns an action list is where its actions' shortcuts work.
@@ -363,8 +366,9 @@ void MenuItem::UpdateItems()
 
 // ---------------------------------------------------------------- PopupMenu
 
-PopupMenu::PopupMenu(QObject* owner) : QMenu(widgetOwner(owner, this)), m_root(new MenuItem(this))
+PopupMenu::PopupMenu(QObject* owner) : QMenu(widgetOwner(owner)), m_root(new MenuItem(this))
 {
+    goesWithOwner(owner, this);
     m_root->setMenu(static_cast<QMenu*>(this));
     connect(this, &QMenu::aboutToShow, this, [this] {
         m_root->UpdateItems();

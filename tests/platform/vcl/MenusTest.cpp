@@ -16,6 +16,7 @@
 #include <QToolTip>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -273,4 +274,16 @@ TEST_F(Menus, SystemMetricsByName)
     EXPECT_EQ(colorToRGB(0x0000FF), QColor(255, 0, 0)) << "a plain Windows colour value";
     EXPECT_EQ(systemStatusFont(), QApplication::font("QStatusBar"));
     EXPECT_GT(textHeight(systemStatusFont(), QStringLiteral("I")), 0);
+}
+
+// A popup menu owned by a component that is no widget (a hook object, a data
+// module's plain owner) is made and goes with its owner.
+TEST_F(Menus, PopupOwnedByAPlainObjectGoesWithIt)
+{
+    auto* owner = new QObject;
+    QPointer<PopupMenu> menu = new PopupMenu(owner);
+    menu->Items()->Add(new MenuItem(menu));
+    EXPECT_EQ(menu->parentWidget(), nullptr);
+    delete owner;
+    EXPECT_TRUE(menu.isNull()) << "the popup outlived its owner";
 }
