@@ -100,18 +100,6 @@ protected:
         ASSERT_TRUE(project->IsControlled());
     }
 
-    // SS.EXE run as Joe would run it; its output.
-    std::string ss(const std::vector<std::string>& args) const
-    {
-        const auto result = sstest::runProgram(
-            "ss", {args, {{"SSDIR", QFileInfo(ini).absolutePath().toStdString()}, {"SSUSER", "Joe"}, {"SSPWD", "secret"}}, {}});
-        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
-        return result.out;
-    }
-    bool checkedOutBy(const QString& name, const std::string& user) const
-    {
-        return sstest::contains(ss({"Status", "$/Proj/" + name.toStdString()}), user);
-    }
     bool inSourceSafe(const QString& name) const
     {
         return sstest::contains(ss({"Dir", "$/Proj"}), name.toStdString());

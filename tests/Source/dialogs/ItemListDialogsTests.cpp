@@ -110,15 +110,7 @@ protected:
         return result;
     }
     // SS.EXE's list of checked-out files of $/Proj, as Joe sees it.
-    std::string ssStatus() const
-    {
-        const sstest::Result r = sstest::runProgram(
-            "ss", {{"Status", "$/Proj"},
-                   {{"SSDIR", QFileInfo(ini).absolutePath().toStdString()}, {"SSUSER", "Joe"}, {"SSPWD", "secret"}},
-                   {}});
-        EXPECT_EQ(r.exitCode, 0) << r.err;
-        return r.out;
-    }
+    std::string ssStatus() const { return ss({"Status", "$/Proj"}); }
     static bool writeable(const QString& file) { return IsWriteable(file); }
 };
 

@@ -92,19 +92,6 @@ protected:
         return db.item("$/Proj/" + name.toStdString(), false);
     }
 
-    // SS.EXE run as Joe would run it; its output.
-    std::string ss(const std::vector<std::string>& args) const
-    {
-        const auto result = sstest::runProgram(
-            "ss", {args, {{"SSDIR", QFileInfo(ini).absolutePath().toStdString()}, {"SSUSER", "Joe"}, {"SSPWD", "secret"}}, {}});
-        EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
-        return result.out;
-    }
-    // Who has the file checked out, as ss Status tells.
-    bool checkedOutBy(const QString& name, const std::string& user) const
-    {
-        return sstest::contains(ss({"Status", "$/Proj/" + name.toStdString()}), user);
-    }
 
     // The protocol of the commands: the list built, the dialog shown when the
     // list has rows (or its ShowWhenEmpty asks for it), every row ticked.

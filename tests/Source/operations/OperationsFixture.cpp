@@ -4,6 +4,7 @@
 #include "QVNDBManagerImpl.h"
 #include "QVNGlobals.h"
 #include "QVNItemsManagerImpl.h"
+#include "SsProcess.h"
 #include "TestSupport.h"
 #include "uQVNRegistry.h"
 #include "vss/vssengine.h"
@@ -95,6 +96,19 @@ QString OperationsTest::writeProject(const QString& folder, const QString& name,
                                                            "  Application.Run;\r\nend.\r\n")
                                                  .arg(name, uses)));
     return fileName;
+}
+
+std::string OperationsTest::ss(const std::vector<std::string>& args) const
+{
+    const auto result = sstest::runProgram(
+        "ss", {args, {{"SSDIR", QFileInfo(ini).absolutePath().toStdString()}, {"SSUSER", "Joe"}, {"SSPWD", "secret"}}, {}});
+    EXPECT_EQ(result.exitCode, 0) << args[0] << ": " << result.err;
+    return result.out;
+}
+
+bool OperationsTest::checkedOutBy(const QString& name, const std::string& user) const
+{
+    return sstest::contains(ss({"Status", "$/Proj/" + name.toStdString()}), user);
 }
 
 } // namespace operationstest

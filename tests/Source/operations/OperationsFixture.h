@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace operationstest {
 
@@ -38,6 +39,10 @@ protected:
     void joeChecksOut(const QString& name);
     // Joe checks in a new text of the file (checking it out first).
     void joeChecksIn(const QString& name, const std::string& text);
+    // SS.EXE run as Joe would run it; its output.
+    std::string ss(const std::vector<std::string>& args) const;
+    // Whether ss Status names the user as holding $/Proj's file.
+    bool checkedOutBy(const QString& name, const std::string& user) const;
     // A Delphi project "<name>.dpr" in the folder using the given units; its file name.
     static QString writeProject(const QString& folder, const QString& name, const QStringList& units);
 
