@@ -214,9 +214,9 @@ void TEditHookComp::BuildMenus()
                    MenuCommand(Index, options->GetPopupComment() || options->GetForceCheckInComments());
                });
 
-    FStatusMenu = std::make_unique<vcl::PopupMenu>();
+    FStatusMenu = new vcl::PopupMenu(this);
     FStatusMenu->setObjectName(QStringLiteral("QVNSMenu"));
-    AddEntries(FStatusMenu->Items(), FStatusMenu.get(),
+    AddEntries(FStatusMenu->Items(), FStatusMenu,
                {{"&Get Latest Version...", "QVNSMenuGet"},
                 {"Check &Out...", "QVNSMenuCheckOut"},
                 {"Check &In...", "QVNSMenuCheckIn"},

@@ -41,7 +41,7 @@ public:
     bool IsActive() const { return FActive; }
     void Suspend() { FActive = false; }
     vcl::StatusPanel* StatusPanel() const { return FStatusPanel; }
-    vcl::PopupMenu* StatusMenu() const { return FStatusMenu.get(); }
+    vcl::PopupMenu* StatusMenu() const { return FStatusMenu; }
     vcl::MenuItem* SourceSafeSubmenu() const { return FSourceSafeSubmenu; }
 
     // The key filter: true when the key (virtual key code and VCL shift bits)
@@ -77,8 +77,7 @@ private:
     QPointer<QWidget> FEditControl;
     QPointer<vcl::MenuItem> FSourceSafeSeparator;
     QPointer<vcl::MenuItem> FSourceSafeSubmenu;
-    // Held here: the library's popup cannot yet be owned by a plain object.
-    std::unique_ptr<vcl::PopupMenu> FStatusMenu;
+    QPointer<vcl::PopupMenu> FStatusMenu;
     vcl::StatusPanel* FStatusPanel = nullptr;
     vcl::WindowProcedure::Proc FOldEditControlProc;
     vcl::Event<void(vcl::StatusBar*, vcl::StatusPanel*, const QRect&)>::Handler FOldDrawPanel;
